@@ -1,0 +1,61 @@
+/** @file pictures.cpp  The list of bitmaps and how each is palettised. */
+#include "font.h"
+#include "pictures.h"
+
+namespace assetgen {
+
+namespace {
+
+Picture make(int number, const char* name, PictureKind kind, Image painting, int colours = 256,
+             Dither dither = Dither::None)
+{
+    Picture p;
+    p.number = number;
+    p.name = name;
+    p.kind = kind;
+    p.painting = std::move(painting);
+    switch (kind) {
+    case PictureKind::Mask: p.bitmap = greyMask(p.painting); break;
+    case PictureKind::Opaque:
+        p.bitmap = quantise(p.painting, {colours, dither, Key::None});
+        break;
+    case PictureKind::KeyedBlack:
+        p.bitmap = quantise(p.painting, {colours, dither, Key::Black});
+        break;
+    case PictureKind::KeyedRed: p.bitmap = quantise(p.painting, {colours, dither, Key::Red}); break;
+    }
+    return p;
+}
+
+} // namespace
+
+std::vector<Picture> makePictures()
+{
+    std::vector<Picture> list;
+    const Image ball = paintBallFrames();
+    const Image coil = paintCoilLights();
+    list.push_back(make(101, "arena", PictureKind::Opaque, paintArena(), 256, Dither::Diffuse));
+    list.push_back(make(103, "orbBody", PictureKind::KeyedBlack, paintOrbBody()));
+    list.push_back(make(104, "ballMask", PictureKind::Mask, ball));
+    list.push_back(make(105, "ballFrames", PictureKind::Opaque, ball, 256, Dither::Ordered));
+    list.push_back(make(106, "logo", PictureKind::Opaque, paintLogo(), 256, Dither::Diffuse));
+    list.push_back(make(107, "sparkMask", PictureKind::Mask, paintSparkGlow()));
+    list.push_back(make(108, "orbShadow", PictureKind::KeyedRed, paintOrbShadow(), 16));
+    list.push_back(make(113, "highScoresBg", PictureKind::Opaque, paintHighScores(), 256, Dither::Diffuse));
+    list.push_back(make(114, "mainMenuBg", PictureKind::Opaque, paintMainMenu(), 256, Dither::Diffuse));
+    list.push_back(make(115, "optionsBg", PictureKind::Opaque, paintOptions(), 256, Dither::Diffuse));
+    list.push_back(make(116, "gridBg", PictureKind::Opaque, paintGrid(), 256, Dither::Diffuse));
+    list.push_back(make(118, "font", PictureKind::KeyedBlack, makeFontSheet()));
+    list.push_back(make(122, "coilLightMask", PictureKind::Mask, coil));
+    list.push_back(make(123, "coilLightColours", PictureKind::Opaque, coil));
+    list.push_back(make(124, "boltFrames", PictureKind::KeyedBlack, paintBoltFrames()));
+    list.push_back(make(127, "soundIcon", PictureKind::KeyedBlack, paintSoundIcon()));
+    list.push_back(make(128, "barOff", PictureKind::KeyedBlack, paintBar(false)));
+    list.push_back(make(129, "barOn", PictureKind::KeyedBlack, paintBar(true)));
+    list.push_back(make(135, "lightningFrames", PictureKind::KeyedBlack, paintLightningFrames()));
+    list.push_back(make(137, "shardMask", PictureKind::Mask, paintShardFrames()));
+    list.push_back(make(138, "hudPanel", PictureKind::Opaque, paintHudPanel(), 256, Dither::Diffuse));
+    return list;
+}
+
+} // namespace assetgen

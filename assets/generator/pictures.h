@@ -1,0 +1,59 @@
+/** @file pictures.h  Every bitmap of the game: the backgrounds, the font sheet and the
+ *  sprite sheets, painted and turned into palettised pictures. */
+#pragma once
+
+#include "palette.h"
+#include "raster.h"
+
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+/** How the game uses a picture, which decides how it is palettised. */
+enum class PictureKind {
+    Opaque,     ///< copied as it is (backgrounds, colour sources of masked sprites)
+    KeyedBlack, ///< black is see-through
+    KeyedRed,   ///< pure red is see-through
+    Mask,       ///< grey opacity mask
+};
+
+struct Picture {
+    int number = 0;
+    std::string name;
+    PictureKind kind = PictureKind::Opaque;
+    Image painting{1, 1};   ///< the picture as painted; coverage says where it is solid
+    IndexedImage bitmap;    ///< what is written to the bitmap file
+};
+
+// Backgrounds (backgrounds.cpp), each 240 x 320 unless noted.
+Image paintArena();
+Image paintMainMenu();
+Image paintHighScores();
+Image paintOptions();
+Image paintGrid();
+Image paintLogo();     ///< 200 x 200, black around the emblem
+Image paintHudPanel(); ///< 175 x 58, drawn at (65, 262) over the arena
+
+// Sprites (sprites.cpp). Coverage marks the solid or opaque parts.
+Image paintOrbBody();
+Image paintOrbShadow();
+Image paintBallFrames();     ///< 25 cells; coverage is the ball's mask
+Image paintSparkGlow();      ///< 8 cells; coverage is the glow
+Image paintCoilLights();     ///< 3 cells; coverage is the round light
+Image paintBoltFrames();
+Image paintSoundIcon();
+Image paintBar(bool filled);
+Image paintLightningFrames();
+Image paintShardFrames();    ///< 36 cells; coverage is the shard
+
+/** All 21 pictures, in bitmap-number order, painted and palettised. */
+std::vector<Picture> makePictures();
+
+/** Screen positions the play screen's art is built around. */
+struct CoilSocket {
+    int x, y;
+};
+constexpr CoilSocket kCoilSockets[4] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
+
+} // namespace assetgen

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the game (Release) and starts it. Installs what the build needs when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libpng-dev
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=OFF
+cmake --build build/release --target vemraball -j "$(jobs)"
+exec build/release/src/platform/sdl/vemraball "$@"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (clang, with the
+# libFuzzer targets) and runs every test. Installs what it needs when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+ensure_packages build-essential cmake g++ clang libclang-rt-14-dev clang-format pkg-config \
+    libsdl2-dev libpng-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
+    xvfb xauth xdotool imagemagick x11-utils
+
+export CC=clang CXX=clang++
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVEMRA_SANITIZE=ON -DVEMRA_FUZZ=ON \
+    -DVEMRA_WERROR=ON
+cmake --build build/test -j "$(jobs)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cd build/test
+ctest --output-on-failure -j "$(jobs)" "$@"

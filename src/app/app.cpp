@@ -1,0 +1,249 @@
+/** @file app.cpp  Entry routine, start-up, main loop, window procedure and shutdown.
+ *
+ *  The order of start-up and shutdown matters (the renderer must exist before the
+ *  display is cleared, the settings are read after a suspended game is resumed, the
+ *  device volume is set from the settings, ...); both sequences are written out here,
+ *  step by step, in one place. */
+#include "app/app.h"
+
+#include "app/settings_file.h"
+#include "app/statics.h"
+#include "app/suspend_file.h"
+#include "frontend/input.h"
+#include "frontend/screen_mode.h"
+#include "game/game.h"
+#include "gfx2d/font.h"
+#include "platform/random.h"
+#include "screens/compose.h"
+#include "sound/sound.h"
+
+#include <cstdio>
+#include <cstring>
+
+AppState app;
+
+namespace {
+
+constexpr const char* kWindowClass = "DIZIREVOD";
+constexpr const char* kWindowTitle = "Vemra Ball";
+constexpr uint32_t kClassStyleRedraw = 3;    // redraw on horizontal and vertical size change
+constexpr uint32_t kFullScreenFlags = 42;    // hide task bar, input-panel button, start icon
+constexpr int kShowNormal = 1;
+constexpr size_t kScreenBytes = 240 * 320 * 2;
+
+/** Set when start-up succeeded: only then does shutdown write the settings file, so a
+ *  stored file is never overwritten with empty values. */
+bool startedUp = false;
+
+LightRecord makeLight(Vec3 direction, float ambient, float diffuse, float specular)
+{
+    LightRecord light{};
+    light.direction = direction;
+    for (int i = 0; i < 3; ++i) {
+        light.ambient[i] = ambient;
+        light.diffuse[i] = diffuse;
+        light.specular[i] = specular;
+    }
+    light.enabled = 1;
+    return light;
+}
+
+} // namespace
+
+void cutModuleFolder(const char* path, char* folder, size_t capacity)
+{
+    if (folder == nullptr || capacity == 0) return;
+    folder[0] = '\0';
+    if (path == nullptr) return;
+    const char* slash = std::strrchr(path, '/');
+    size_t length = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : std::strlen(path);
+    if (length > capacity - 1) length = capacity - 1;
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+}
+
+void dataFilePath(const char* name, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0) return;
+    std::snprintf(out, capacity, "%s%s", app.ModuleFolder, name);
+}
+
+void frameClockStep()
+{
+    const uint32_t now = getTickCount();
+    // The difference is taken in 32-bit unsigned arithmetic before it becomes a float, so
+    // dt keeps its milliseconds after hours of uptime and stays right across the wrap of
+    // the tick count.
+    app.clock.dt = static_cast<float>(now - app.clock.tick) * 0.001f;
+    app.clock.tick = now;
+}
+
+int appMain(int showCommand)
+{
+    setScreenMode(Intro);
+    if (startup()) {
+        app.Running = 1;
+        mainLoop();
+    }
+    shutdown();
+    return showCommand;
+}
+
+bool startup()
+{
+    startedUp = false;
+    // 1-4: the window, full screen, at (0, 0) with the size of the screen.
+    registerWindowClass(kWindowClass, kClassStyleRedraw, windowProc);
+    app.window = createWindow(kWindowClass, kWindowTitle, kWindowVisible);
+    setFullScreen(app.window, kFullScreenFlags);
+    moveWindow(app.window, 0, 0, 240, 320, false);
+    showWindow(app.window, kShowNormal);
+    updateWindow(app.window);
+
+    // 5: the key device and its default key list.
+    GXOpenInput();
+    app.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
+
+    // 7: without a window and a render context there is no game.
+    if (app.window == nullptr || !renderer.attachWindow(app.window)) return false;
+
+    // 8: the display, cleared.
+    GXOpenDisplay(app.window, kGXFullScreen);
+    if (void* screen = GXBeginDraw()) std::memset(screen, 0, kScreenBytes);
+    GXEndDraw();
+
+    // 9-10: renderer settings and the default lights.
+    renderer.lightingEnabled = 1;
+    renderer.cullMode = CullNone;
+    app.MainLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.4f, 0.9f, 0.8f);
+    app.PlayLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.6f, 0.0f, 0.0f);
+    app.IntroLight = makeLight({-0.70710677f, 0.70710677f, 0.0f}, 0.0f, 0.0f, 0.0f);
+
+    // 11: the three models (their results are not looked at).
+    turretModel.loadFromResource(102);
+    carouselModel.loadFromResource(111);
+    eyeballModel.loadFromResource(121);
+
+    // 12: the 23 Surfaces, shardWhite filled with white.
+    loadSurfaceSet(canvas, surfaces);
+
+    // 13-15: the spark glow target, the label tables, the coil positions.
+    game.glowTarget = Rgb{0, 255, 64};
+    buildLabelTables();
+    static constexpr int kCoilPositions[4][2] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
+    for (int k = 0; k < 4; ++k) {
+        game.coils[k].x = kCoilPositions[k][0];
+        game.coils[k].y = kCoilPositions[k][1];
+    }
+
+    // 16-17: the random seed; the sound device and the nine effects.
+    seedRandom(getTickCount());
+    openSound();
+
+    // 18: the program's folder, where the data files live.
+    char programPath[kPathCapacity];
+    getModuleFileName(programPath, sizeof programPath);
+    cutModuleFolder(programPath, app.ModuleFolder, sizeof app.ModuleFolder);
+
+    // 19: a suspended game is resumed, then its file is deleted.
+    char path[kPathCapacity + 16];
+    dataFilePath("mvemra.dat", path, sizeof path);
+    const FileHandle suspended = openFile(path, kGenericRead, kOpenExisting, kAttributeHidden);
+    if (suspended != kInvalidFile) {
+        resumeGame(suspended);
+        deleteFile(path);
+    }
+
+    // 20-21: the settings and high scores, then the device volume.
+    dataFilePath("svemra.dat", path, sizeof path);
+    loadSettingsFile(path);
+    setDeviceVolume(settings.Volume);
+
+    // 22: the display formats are those of the screen drawing ("%02hu.%02hu.%02hu", "%i").
+    // 23: every menu cursor starts at its first item.
+    for (int32_t& cursor : input.MenuCursor) cursor = 0;
+
+    startedUp = true;
+    return true;
+}
+
+void mainLoop()
+{
+    app.clock.tick = getTickCount();
+    app.clock.dt = 33.333332f;
+    // The record keeps the last message taken: when the queue is empty that message is
+    // handled once more, which keeps stylus aiming going while the stylus rests.
+    Message message{};
+    while (app.Running != 0) {
+        peekMessage(&message, app.window);
+        translateMessage(message);
+        dispatchMessage(message);
+        handleKeys();
+        updateFrame();
+        composeFrame();
+    }
+    GXCloseDisplay();
+}
+
+intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam)
+{
+    switch (message) {
+    case kMsgDestroy:
+        postQuitMessage(0);
+        app.Running = 0;
+        return 0;
+    case kMsgActivate:
+        if ((wparam & 0xFFFF) == 0) {
+            if (game.gameRunning != 0) suspendGame();
+            app.Running = 0;
+        }
+        break;
+    case kMsgKeyDown:
+        if (app.keys.held[wparam & 0xFF] == 0) app.keys.held[wparam & 0xFF] = 1;
+        break;
+    case kMsgKeyUp:
+        if (wparam == static_cast<uint32_t>(kVkEscape)) {
+            destroyWindow(window);
+            app.Running = 0;
+            return 0;
+        }
+        app.keys.held[wparam & 0xFF] = 0;
+        break;
+    case kMsgStylusMove:
+        if (app.stylus.down != 0) onStylusMove(lparam & 0xFFFF, lparam >> 16);
+        break;
+    case kMsgStylusDown:
+        if (app.stylus.down == 0) {
+            const int x = static_cast<int>(lparam & 0xFFFF);
+            const int y = static_cast<int>(lparam >> 16);
+            onStylusDown(x, y);
+            app.stylus.down = 1;
+            app.stylus.x = x;
+            app.stylus.y = y;
+        }
+        break;
+    case kMsgStylusUp:
+        app.stylus.down = 0;
+        break;
+    default:
+        break;
+    }
+    return defWindowProc(window, message, wparam, lparam);
+}
+
+void shutdown()
+{
+    // 1: the settings and high scores, unless start-up failed.
+    if (startedUp) {
+        char path[kPathCapacity + 16];
+        dataFilePath("svemra.dat", path, sizeof path);
+        writeSettingsFile(path);
+    }
+    // 2-6: keys, Surfaces, label tables, sound, the canvas destination.
+    GXCloseInput();
+    freeSurfaceSet(surfaces);
+    freeLabelTables();
+    closeSound();
+    canvas.setDestination(nullptr);
+    startedUp = false;
+}

@@ -1,0 +1,267 @@
+/** @file keys.cpp  The hardware keys: key capture, turning, the arrows on every screen,
+ *  Fire, the Action key and Pause. A key is pressed this frame when it is held now and
+ *  was not at the end of the previous pass, which is why every pass ends by copying the
+ *  held table into the previous one. */
+#include "frontend/input.h"
+
+#include "app/app.h"
+#include "app/settings_file.h"
+#include "app/suspend_file.h"
+#include "frontend/high_scores.h"
+#include "frontend/input_internal.h"
+#include "frontend/screen_mode.h"
+#include "game/game.h"
+
+#include <cstring>
+
+using namespace inputdetail;
+
+namespace {
+
+/** Codes that never become a binding: the Action key's code, Up, Down and two system keys. */
+bool excludedFromCapture(int code)
+{
+    return code == 13 || code == kVkUp || code == kVkDown || code == 91 || code == 132;
+}
+
+// A code outside 0..255 (a binding from the settings file) never matches a key.
+bool held(int code) { return code >= 0 && code < 256 && app.keys.held[code] != 0; }
+bool wasHeld(int code) { return code >= 0 && code < 256 && app.keys.previous[code] != 0; }
+bool pressed(int code) { return held(code) && !wasHeld(code); }
+bool released(int code) { return !held(code) && wasHeld(code); }
+
+bool captureKey()
+{
+    for (int code = 0; code < 256; ++code) {
+        if (app.keys.held[code] == 0 || excludedFromCapture(code)) continue;
+        if (input.captureIndex < 4) input.KeyBindings[input.captureIndex] = static_cast<uint16_t>(code);
+        input.KeyCapture = 0;
+        app.keys.held[code] = 0;
+        menuEffect(SoundSelect);
+        return true;
+    }
+    return false;
+}
+
+int32_t& cursorOf(int32_t mode) { return input.MenuCursor[mode]; }
+
+/** The number of items of a menu whose cursor the Up and Down arrows move, or 0. */
+int32_t menuItems(int32_t mode)
+{
+    switch (mode) {
+    case MainMenu:
+    case Playing: return 4;
+    case Options: return 8;
+    case HighScores: return 11;
+    default: return 0;
+    }
+}
+
+void moveGridCursor(int key)
+{
+    int32_t& c = cursorOf(NameEntry);
+    const int moved = nameGridMove(c, key);
+    if (moved != c) {
+        c = moved;
+        menuEffect(SoundTick);
+    }
+}
+
+/** Left and Right: the volume on the Options volume row (every frame while held), the
+ *  confirm choice, the name grid and the high-score Back / first-row switch. */
+void horizontalArrow(int key)
+{
+    const int32_t mode = frontend.ScreenMode;
+    if (mode == Options && input.ConfirmBox == 0) {
+        if (!held(key) || cursorOf(Options) != 1) return;
+        const int32_t v = settings.Volume;
+        if (key == kVkLeft)
+            setVolume(v < 3 ? 1 : v - 2);
+        else
+            setVolume(v >= 254 ? 255 : v + 2);
+        menuEffect(SoundTick);
+        return;
+    }
+    if (!pressed(key)) return;
+    if (input.ConfirmBox != 0) {
+        input.ConfirmChoice = 1 - input.ConfirmChoice;
+        menuEffect(SoundTick);
+    } else if (mode == NameEntry) {
+        moveGridCursor(key);
+    } else if (mode == HighScores) {
+        int32_t& c = cursorOf(HighScores);
+        const int32_t from = key == kVkLeft ? 1 : 0;
+        if (c == from) {
+            c = 1 - from;
+            menuEffect(SoundTick);
+        }
+    }
+}
+
+/** Up and Down: the grid in the name entry, the menu cursor elsewhere (wrapping). */
+void verticalArrow(int key)
+{
+    if (!pressed(key) || input.ConfirmBox != 0) return;
+    const int32_t mode = frontend.ScreenMode;
+    if (mode == NameEntry) {
+        moveGridCursor(key);
+        return;
+    }
+    menuEffect(SoundTick);
+    const int32_t items = menuItems(mode);
+    if (items == 0) return; // Intro and Turning have no cursor: only the tick sounds
+    int32_t& c = cursorOf(mode);
+    // A cursor outside its menu (the table's "no row" 11) wraps like the end of the menu.
+    if (key == kVkUp)
+        c = c <= 0 || c > items ? items - 1 : c - 1;
+    else
+        c = c < 0 || c >= items - 1 ? 0 : c + 1;
+}
+
+void actionMainMenu()
+{
+    if (input.ConfirmBox != 0) {
+        if (input.ConfirmChoice == 0)
+            app.Running = 0;
+        else
+            input.ConfirmBox = 0;
+        menuEffect(SoundSelect);
+        return;
+    }
+    switch (cursorOf(MainMenu)) {
+    case 0: turnTo(Playing); break;
+    case 1: turnTo(HighScores); break;
+    case 2: turnTo(Options); break;
+    case 3:
+        input.ConfirmBox = 1;
+        menuEffect(SoundSelect);
+        break;
+    default: break;
+    }
+}
+
+void actionPlaying()
+{
+    if (input.ConfirmBox != 0) {
+        if (input.ConfirmChoice == 0) newGame();
+        input.ConfirmBox = 0;
+        menuEffect(SoundSelect);
+        return;
+    }
+    if (game.paused == 0) return;
+    switch (cursorOf(Playing)) {
+    case 0:
+        if (game.gameRunning != 0)
+            input.ConfirmBox = 1;
+        else
+            newGame();
+        menuEffect(SoundSelect);
+        break;
+    case 1:
+        if (game.gameRunning != 0) suspendGame();
+        break;
+    case 2:
+        togglePause();
+        menuEffect(SoundSelect);
+        break;
+    case 3: turnTo(MainMenu); break;
+    default: break;
+    }
+}
+
+void actionOptions()
+{
+    if (input.ConfirmBox != 0) {
+        if (input.ConfirmChoice == 0) resetHighScores();
+        input.ConfirmBox = 0;
+        menuEffect(SoundSelect);
+        return;
+    }
+    switch (cursorOf(Options)) {
+    case 0: toggleSound(); break;
+    case 2:
+        input.ConfirmBox = 1;
+        menuEffect(SoundSelect);
+        break;
+    case 7: turnTo(MainMenu); break;
+    default: break; // 1: the volume row; 3..6 act when the Action key is released
+    }
+}
+
+void actionNameEntry()
+{
+    const int32_t c = cursorOf(NameEntry);
+    if (c >= 0 && c <= 67) {
+        appendNameCode(static_cast<uint8_t>(c + 1));
+        menuEffect(SoundSelect);
+    } else if (c == kGridDone) {
+        finishNameEntry();
+    } else if (c == kGridBackspace) {
+        removeNameCode();
+        menuEffect(SoundSelect);
+    }
+}
+
+void actionPressed()
+{
+    switch (frontend.ScreenMode) {
+    case MainMenu: actionMainMenu(); break;
+    case Playing: actionPlaying(); break;
+    case Options: actionOptions(); break;
+    case HighScores:
+        if (cursorOf(HighScores) == 0) turnTo(MainMenu);
+        break;
+    case Intro: setScreenMode(MainMenu); break;
+    case NameEntry: actionNameEntry(); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void handleKeys()
+{
+    // A: while a binding is being captured, no other key does anything.
+    if (input.KeyCapture != 0) {
+        captureKey();
+    } else {
+        // B: turning by the bindings, every frame while held.
+        if (frontend.ScreenMode == Playing && game.paused == 0) {
+            const double step = static_cast<double>(app.clock.dt * 3.9269909858703613f);
+            if (held(input.KeyBindings[BindLeft])) game.aimAngle = game.aimAngle - step;
+            if (held(input.KeyBindings[BindRight])) game.aimAngle = game.aimAngle + step;
+        }
+        // C-F: the arrows.
+        horizontalArrow(kVkLeft);
+        horizontalArrow(kVkRight);
+        verticalArrow(kVkUp);
+        verticalArrow(kVkDown);
+
+        // G: Fire, one bolt per press.
+        if (pressed(input.KeyBindings[BindFire]) && game.paused == 0 &&
+            frontend.ScreenMode == Playing && game.gameRunning != 0) {
+            fireBolt();
+            if (settings.SoundOn != 0 && game.explosionEndTick == 0) {
+                stopSound();
+                playEffect(SoundFire);
+            }
+        }
+
+        // H, I: the Action key acts when pressed; the key buttons of Options start the
+        // capture when it is released, so that the Action key itself is not captured.
+        const int action = actionKey();
+        if (pressed(action)) actionPressed();
+        if (released(action) && frontend.ScreenMode == Options) {
+            const int32_t c = cursorOf(Options);
+            if (c >= 3 && c <= 6) {
+                startKeyCapture(c - 3);
+                menuEffect(SoundSelect);
+            }
+        }
+
+        // J: Pause, also with the confirm box shown and without a game.
+        if (pressed(input.KeyBindings[BindPause]) && frontend.ScreenMode == Playing) togglePause();
+    }
+    // K: what is held now is "previous" for the next pass.
+    std::memcpy(app.keys.previous, app.keys.held, sizeof app.keys.previous);
+}

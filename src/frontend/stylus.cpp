@@ -1,0 +1,193 @@
+/** @file stylus.cpp  Taps on the fixed screen rectangles of each screen, the volume drag
+ *  and aiming the turret by dragging. */
+#include "frontend/input.h"
+
+#include "app/app.h"
+#include "app/settings_file.h"
+#include "app/suspend_file.h"
+#include "frontend/high_scores.h"
+#include "frontend/input_internal.h"
+#include "frontend/screen_mode.h"
+#include "game/game.h"
+
+#include <cmath>
+
+using namespace inputdetail;
+
+namespace {
+
+/** A screen rectangle with both bounds included. */
+struct Rect {
+    int x0, x1, y0, y1;
+    bool contains(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+struct Button {
+    Rect rect;
+    void (*action)(int x, int y);
+};
+
+constexpr Rect kConfirmYes{45, 97, 125, 155};
+constexpr Rect kConfirmNo{143, 181, 125, 155};
+constexpr Rect kVolumeSlider{62, 217, 95, 115};
+constexpr Rect kNameDone{20, 56, 160, 180};
+constexpr Rect kNameBackspace{94, 220, 160, 180};
+
+constexpr Button kMainMenuButtons[] = {
+    {{21, 240, 80, 112}, [](int, int) { turnTo(Playing); }},
+    {{51, 240, 137, 169}, [](int, int) { turnTo(HighScores); }},
+    {{86, 240, 199, 231}, [](int, int) { turnTo(Options); }},
+    {{53, 240, 259, 292},
+     [](int, int) {
+         input.ConfirmBox = 1;
+         menuEffect(SoundSelect);
+     }},
+};
+
+void bindingButton(int cursor)
+{
+    input.MenuCursor[Options] = cursor;
+    startKeyCapture(cursor - 3);
+    menuEffect(SoundSelect);
+}
+
+constexpr Button kOptionsButtons[] = {
+    {{60, 160, 75, 95}, [](int, int) { toggleSound(); }},
+    {kVolumeSlider,
+     [](int x, int) {
+         const int32_t volume = (x - 62) * 255 / 155;
+         setVolume(volume < 1 ? 1 : volume);
+         menuEffect(SoundTick);
+     }},
+    {{60, 230, 120, 140},
+     [](int, int) {
+         input.ConfirmBox = 1;
+         menuEffect(SoundSelect);
+     }},
+    {{70, 134, 175, 215}, [](int, int) { bindingButton(3); }},
+    {{149, 213, 175, 215}, [](int, int) { bindingButton(4); }},
+    {{70, 134, 215, 255}, [](int, int) { bindingButton(5); }},
+    {{149, 213, 215, 255}, [](int, int) { bindingButton(6); }},
+    {{60, 114, 265, 295}, [](int, int) { turnTo(MainMenu); }},
+};
+
+constexpr Button kHighScoresButtons[] = {
+    {{55, 111, 78, 98}, [](int, int) { turnTo(MainMenu); }},
+};
+
+/** Every button whose rectangle contains the tap acts, in the order of the table. */
+template <size_t N> void tapButtons(const Button (&buttons)[N], int x, int y)
+{
+    for (const Button& button : buttons)
+        if (button.rect.contains(x, y)) button.action(x, y);
+}
+
+void tapConfirmBox(int x, int y)
+{
+    if (kConfirmYes.contains(x, y)) {
+        switch (frontend.ScreenMode) {
+        case MainMenu: app.Running = 0; break;
+        case Options: resetHighScores(); break;
+        case Playing: newGame(); break;
+        default: break;
+        }
+        input.ConfirmBox = 0;
+        menuEffect(SoundSelect);
+    }
+    if (kConfirmNo.contains(x, y)) {
+        menuEffect(SoundSelect);
+        input.ConfirmBox = 0;
+    }
+}
+
+void tapNameEntry(int x, int y)
+{
+    if (x >= 50 && x < 190 && y >= 20 && y < 160) {
+        // The font sheet at (50, 20): 10 columns of 14 pixels, 7 rows of 20 pixels.
+        appendNameCode(static_cast<uint8_t>((y - 20) / 20 * 10 + (x - 50) / 14 + 1));
+        menuEffect(SoundSelect);
+    } else if (kNameDone.contains(x, y)) {
+        finishNameEntry();
+    } else if (kNameBackspace.contains(x, y)) {
+        removeNameCode();
+        menuEffect(SoundSelect);
+    }
+}
+
+void tapPlaying(int x, int y)
+{
+    if (x <= 74 && y >= 290 && y <= 320) {
+        turnTo(MainMenu);
+    } else if (x <= 90 && y >= 250 && y <= 280) {
+        togglePause();
+        menuEffect(SoundSelect);
+    }
+    if (game.paused == 0 || x < 49 || x > 189) return;
+    // The pause menu; its items share the line y = 120.
+    if (y >= 95 && y <= 120) {
+        if (game.gameRunning != 0)
+            input.ConfirmBox = 1;
+        else
+            newGame();
+        menuEffect(SoundSelect);
+    }
+    if (y >= 120 && y <= 145) {
+        if (game.gameRunning != 0) suspendGame();
+        menuEffect(SoundSelect);
+    }
+}
+
+/** Turns the turret one step towards the stylus, the shorter way round. */
+void aimAt(int x, int y)
+{
+    constexpr double kTurn = 6.2831854820251465;
+    const double t = std::atan2(static_cast<double>(x - 120), static_cast<double>(120 - y));
+    double a = game.aimAngle;
+    const double step = static_cast<double>(app.clock.dt * 3.9269909858703613f);
+    if (std::fabs(a - t) < step) return;
+    if (std::fabs(t - (a + kTurn)) < std::fabs(t - a))
+        a = a + kTurn;
+    else if (std::fabs(t - (a - kTurn)) < std::fabs(t - a))
+        a = a - kTurn;
+    // The direction towards t; 0 when the turret points at it exactly (a frame of no
+    // measurable time can get here with the angle already on target).
+    const double s = t > a ? 1.0 : (t < a ? -1.0 : 0.0);
+    game.aimAngle = a + s * static_cast<double>(app.clock.dt) * 3.9269909262657166;
+}
+
+} // namespace
+
+void onStylusDown(int x, int y)
+{
+    if (input.ConfirmBox != 0) {
+        tapConfirmBox(x, y);
+        return;
+    }
+    switch (frontend.ScreenMode) {
+    case MainMenu: tapButtons(kMainMenuButtons, x, y); break;
+    case Options: tapButtons(kOptionsButtons, x, y); break;
+    case HighScores: tapButtons(kHighScoresButtons, x, y); break;
+    case Intro: setScreenMode(MainMenu); break;
+    case NameEntry: tapNameEntry(x, y); break;
+    case Playing: tapPlaying(x, y); break;
+    default: break;
+    }
+}
+
+void onStylusMove(int x, int y)
+{
+    switch (frontend.ScreenMode) {
+    case Options:
+        if (app.stylus.down != 0 && kVolumeSlider.contains(app.stylus.x, app.stylus.y) &&
+            y >= 45 && y <= 155) {
+            // No clamping: a drag beyond the slider's ends leaves the 1..255 range.
+            setVolume((x - 62) * 255 / 155);
+            menuEffect(SoundTick);
+        }
+        break;
+    case Playing:
+        if (game.paused == 0) aimAt(x, y);
+        break;
+    default: break;
+    }
+}

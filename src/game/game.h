@@ -1,0 +1,157 @@
+/** @file game.h  The state of a game: variables, the five pools and their records,
+ *  and the operations that start, pause and advance a game.
+ *
+ *  Bolt, Orb and Spark are raw records of the suspended-game file: their sizes and
+ *  field offsets are part of that file's format. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Coil {
+    int32_t state; ///< 0 dark, 1 lit, 2 hit flash
+    int32_t x;
+    int32_t y;
+    uint32_t hitFlashEnd;
+    uint32_t armTick;
+    uint8_t armedSoundPlayed;
+};
+
+struct Bolt {
+    float x, y, vx, vy;
+    uint8_t active;
+    uint8_t padding[3];
+    int32_t frame;
+    float charge;
+};
+static_assert(sizeof(Bolt) == 28 && offsetof(Bolt, active) == 16 && offsetof(Bolt, frame) == 20 &&
+              offsetof(Bolt, charge) == 24);
+
+struct Orb {
+    float x, y, vx, vy;
+    float fade;
+    uint8_t active;
+    uint8_t padding[3];
+    uint32_t reserved;
+};
+static_assert(sizeof(Orb) == 28 && offsetof(Orb, fade) == 16 && offsetof(Orb, active) == 20 &&
+              offsetof(Orb, reserved) == 24);
+
+struct Spark {
+    float x, y, angle, angularSpeed;
+    uint8_t visible;
+    uint8_t padding[3];
+    int32_t trailIndex;
+};
+static_assert(sizeof(Spark) == 24 && offsetof(Spark, visible) == 16 &&
+              offsetof(Spark, trailIndex) == 20);
+
+struct Shard {
+    float x, y, vx, vy;
+    uint8_t active;
+    int32_t frame;
+};
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+struct GameState {
+    int32_t energy;
+    float gameSpeed;
+    double aimAngle;
+    uint32_t gameStartTick;
+    uint32_t pauseStartTick;
+    uint8_t paused;
+    uint8_t gameRunning;
+    uint32_t explosionEndTick;
+    int32_t ballFrame;
+    uint8_t strikeFlash;
+    Rgb glowTarget;
+    Rgb glowColour;
+    Coil coils[4];
+    Bolt bolts[10];
+    Orb orbs[10];
+    Spark sparks[64];
+    Shard shards[5];
+    /** The 16-bit pixel value of `glowColour`, as the spark colour surface was last
+     *  filled with it by the glow update. */
+    uint16_t sparkPixel;
+};
+
+extern GameState game;
+
+/** Starts a new game (pause state, ball frame, flash and glow untouched). */
+void newGame();
+/** Pauses a running game or resumes a paused one; returns the new `paused`. */
+bool togglePause();
+/** Launches one bolt from the muzzle if a slot is free. */
+void fireBolt();
+/** Places an orb at (x, y); false when all ten slots are in use. */
+bool spawnOrb(float x, float y);
+void strikeBall();
+void explodeBall();
+/** One step of the game simulation (bolts, coils, ball frame, orbs, shards, sparks,
+ *  pace and glow, end-of-game check). */
+void gameStep();
+/** Moves the game clock forward when it lies in the future (last step of every frame). */
+void rebaseGameTimers();
+/** The frame update: frame clock, carousel, Intro or game step, rebase. */
+void updateFrame();
+
+// The pieces of the game step, in the order gameStep runs them.
+
+/** Moves the flying bolts; a bolt within 50 pixels of a coil drains and knocks an
+ *  armed coil back to rest. */
+void updateBolts();
+/** Arms, blinks and discharges the four coils against the frame tick. */
+void updateCoils();
+/** Pulls, deflects, bounces, moves, damps and fades in the active orbs. */
+void updateOrbs();
+void updateShards();
+/** Shifts each spark's trail and moves its head one step along its orbit. */
+void updateSparks();
+/** Raises the pace, picks the glow target and spark speeds from it, eases the glow
+ *  colour and refills the spark colour surface. */
+void updatePaceAndGlow();
+/** Ends the game once the explosion is over: name entry for a new high score, else
+ *  the pause menu. */
+void checkGameEnd();
+
+// Helpers shared by the game's own files and the input handlers.
+
+/** The rest of a coil after a discharge or a hit, and the time an armed coil blinks
+ *  before it discharges: trunc(5000 / gameSpeed) milliseconds, taken modulo 2^32
+ *  (defined for any gameSpeed: 0 gives 2^31 - 1, NaN gives 0). */
+uint32_t restDelay();
+
+struct Point2 {
+    float x, y;
+};
+/** The muzzle: 25 pixels from the arena centre in the aim direction. */
+Point2 muzzlePoint();
+
+/** Speed argument of orbContact that keeps the orb's own speed. */
+constexpr float kKeepSpeed = -1.0f;
+/** Contact of an orb moving along its velocity with a circle of centre (cx, cy) and
+ *  radius `radius`, `dt` seconds per frame. On contact the orb is mirrored at the
+ *  circle's tangent, placed on its way out with the new speed (`speed`, or its own
+ *  for kKeepSpeed) and true is returned; otherwise the orb is left as it was. */
+bool orbContact(Orb& orb, float cx, float cy, float radius, float speed, float dt);
+
+/** Plays a game effect (stopping what plays first) when sound is on and the ball is
+ *  intact. */
+void playGameEffect(int soundId);
+
+/** Adds with wrap-around, as the device's 32-bit registers do (no overflow). */
+inline int32_t wrapAdd(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+/** An animation frame one step on, back to 0 when it reaches `count`. Frames restored
+ *  from a file can hold any value; the step wraps instead of overflowing. */
+inline int32_t nextFrame(int32_t frame, int32_t count)
+{
+    const int32_t next = wrapAdd(frame, 1);
+    return next >= count ? 0 : next;
+}

@@ -1,0 +1,139 @@
+/** @file sparks.cpp  The ball's energy, its explosion into shards, the sparks circling it
+ *  with their trails, the pace of the game with the sparks' glow, and the end of a game. */
+#include "game/game.h"
+
+#include "app/app.h"
+#include "app/settings_file.h"
+#include "app/statics.h"
+#include "frontend/high_scores.h"
+#include "frontend/screen_mode.h"
+#include "platform/numeric.h"
+#include "platform/random.h"
+#include "sound/sound.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+/** The heads of the sparks on the second and fourth orbits, whose speed follows every
+ *  change of pace, and those on the first and third, which only change at the top pace. */
+constexpr int kFollowingHeads[4] = {2, 3, 6, 7};
+constexpr int kFastHeads[4] = {0, 1, 4, 5};
+
+void setHeadSpeeds(const int (&heads)[4], float speed)
+{
+    for (int g : heads) game.sparks[8 * g].angularSpeed = speed;
+}
+
+uint32_t packedColour(Rgb colour)
+{
+    return static_cast<uint32_t>(colour.r) | (static_cast<uint32_t>(colour.g) << 8) |
+           (static_cast<uint32_t>(colour.b) << 16);
+}
+
+} // namespace
+
+void strikeBall()
+{
+    game.energy = wrapAdd(game.energy, -20);
+    if (game.energy <= 0) explodeBall();
+    game.strikeFlash = 1;
+}
+
+void explodeBall()
+{
+    if (game.explosionEndTick != 0) return;
+    game.explosionEndTick = getTickCount() + 5000u;
+    for (Shard& shard : game.shards) {
+        shard.active = 1;
+        shard.frame = randomBelow(36);
+        shard.x = 120.0f;
+        shard.y = 120.0f;
+        shard.vx = static_cast<float>(randomBelow(200) - 100);
+        shard.vy = static_cast<float>(randomBelow(200) - 100);
+    }
+    if (settings.SoundOn != 0) {
+        stopSound();
+        playEffect(SoundExplosion);
+    }
+}
+
+void updateShards()
+{
+    const float dt = app.clock.dt;
+    for (Shard& shard : game.shards) {
+        if (shard.active == 0) continue;
+        shard.x += shard.vx * dt;
+        shard.y += shard.vy * dt;
+        shard.frame = nextFrame(shard.frame, 36);
+    }
+}
+
+void updateSparks()
+{
+    const float dt = app.clock.dt;
+    for (int g = 0; g < 8; ++g) {
+        Spark* const records = &game.sparks[8 * g];
+        // The trail: each copy takes the place of the one before it, newest first.
+        for (int j = 7; j >= 1; --j) {
+            std::memcpy(&records[j], &records[j - 1], sizeof(Spark));
+            records[j].trailIndex = j;
+        }
+        Spark& head = records[0];
+        const float radius = static_cast<float>(46 + 19 * (g / 2));
+        const double angle = static_cast<double>(head.angle);
+        head.x = static_cast<float>(std::sin(angle)) * radius + 122.0f;
+        head.y = static_cast<float>(std::cos(angle)) * radius + 120.0f;
+        head.angle += head.angularSpeed * game.gameSpeed * dt;
+    }
+}
+
+void updatePaceAndGlow()
+{
+    game.gameSpeed += 0.005f * app.clock.dt;
+    const float h = game.gameSpeed - 0.5f;
+    if (h > 1.0f) {
+        game.glowTarget = Rgb{255, 0, 64};
+        setHeadSpeeds(kFollowingHeads, -kPi);
+        setHeadSpeeds(kFastHeads, kPi);
+    } else if (h > 0.75f) {
+        game.glowTarget = Rgb{255, 128, 64};
+        setHeadSpeeds(kFollowingHeads, -kPi / 2.0f);
+    } else if (h > 0.5f) {
+        game.glowTarget = Rgb{255, 255, 64};
+        setHeadSpeeds(kFollowingHeads, -kPi / 4.0f);
+    } else if (h > 0.25f) {
+        game.glowTarget = Rgb{128, 255, 64};
+        setHeadSpeeds(kFollowingHeads, kPi / 4.0f);
+    } else {
+        game.glowTarget = Rgb{0, 255, 64};
+    }
+
+    // Halfway towards the target, halves rounded down: a rising channel stops one short.
+    game.glowColour.r = static_cast<uint8_t>((game.glowColour.r + game.glowTarget.r) / 2);
+    game.glowColour.g = static_cast<uint8_t>((game.glowColour.g + game.glowTarget.g) / 2);
+    game.glowColour.b = static_cast<uint8_t>((game.glowColour.b + game.glowTarget.b) / 2);
+
+    game.sparkPixel = canvas.packColour(packedColour(game.glowColour));
+    if (surfaces.sparkColour != nullptr) fillSurface(surfaces.sparkColour, game.sparkPixel);
+}
+
+void checkGameEnd()
+{
+    const uint32_t now = app.clock.tick;
+    if (game.energy > 0 || game.gameRunning == 0) return;
+    // An end tick of 0 means no explosion runs (a game resumed with no energy left): the
+    // end is due at once.
+    if (game.explosionEndTick != 0 && !tickBefore(game.explosionEndTick, now)) return;
+
+    const uint32_t timePlayed = now - game.gameStartTick;
+    if (timePlayed > highScores.table[9].score) {
+        setScreenMode(NameEntry);
+        highScores.NewEntry.score = timePlayed;
+    }
+    game.paused = 1;
+    game.gameRunning = 0;
+}

@@ -1,0 +1,317 @@
+/** @file blit.cpp  The blitters of Canvas2D and the two whole-frame effects.
+ *
+ *  Every rectangle blit goes through one validation and clipping step (`clipBlit`) and one
+ *  row walk (`walkRows`); the operations differ only in the small pixel rule they pass in.
+ *  When the destination's pixels lie side by side (xStep 1) the rows are walked as plain
+ *  arrays, which the compiler turns into vector code; the rules are written without
+ *  branches so that this works for the keyed and blended ones too. */
+#include "gfx2d/surface.h"
+
+#include "platform/numeric.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+/** A validated, clipped blit: the destination and source top-left pixels and the size. */
+struct BlitRect {
+    int32_t dx, dy, w, h, sx, sy;
+};
+
+enum class ClipResult { Invalid, Empty, Draw };
+
+/** Checks the arguments of a blit and clips it to the display, in the blitters' fixed
+ *  order: argument errors first, then "off the display" (valid, nothing drawn), the
+ *  blend's zero opacity (likewise), the clip itself, and the pixel size last. The source
+ *  rectangle is never clipped against the source: it must lie inside it. `alpha` is only
+ *  looked at when `blend` is set; `mask` only when `masked` is set. */
+ClipResult clipBlit(const Canvas2D& canvas, int dx, int dy, int w, int h, const Surface* source,
+                    const Surface* mask, bool masked, int sx, int sy, bool blend, float alpha,
+                    BlitRect& out)
+{
+    if (canvas.destination == nullptr || source == nullptr || source->pixels == nullptr ||
+        w <= 0 || h <= 0 || sx < 0 || sy < 0)
+        return ClipResult::Invalid;
+    if (masked && (mask == nullptr || mask->pixels == nullptr || mask->width != source->width ||
+                   mask->height != source->height))
+        return ClipResult::Invalid;
+    // 64-bit sums: none of these can wrap, whatever the arguments.
+    if (int64_t(sx) + w > source->width || int64_t(sy) + h > source->height)
+        return ClipResult::Invalid;
+
+    const int64_t displayWidth = canvas.display.cxWidth;
+    const int64_t displayHeight = canvas.display.cyHeight;
+    if (dx > displayWidth || dy > displayHeight) return ClipResult::Empty;
+    if (blend && alpha <= 0.0f) return ClipResult::Empty;
+
+    int64_t x = dx, y = dy, cw = w, ch = h, srcX = sx, srcY = sy;
+    if (x < 0) {
+        cw += x;
+        srcX -= x;
+        x = 0;
+    }
+    if (y < 0) {
+        ch += y;
+        srcY -= y;
+        y = 0;
+    }
+    cw = std::min(cw, displayWidth - x);
+    ch = std::min(ch, displayHeight - y);
+    if (cw <= 0 || ch <= 0) return ClipResult::Empty;
+
+    if (canvas.display.cBPP != 16) return ClipResult::Invalid;
+    // After the clip every value lies inside the source and the display: the source
+    // offsets only grew by as much as the size shrank.
+    out = BlitRect{int32_t(x), int32_t(y), int32_t(cw), int32_t(ch), int32_t(srcX), int32_t(srcY)};
+    return ClipResult::Draw;
+}
+
+/** Walks a clipped rectangle row by row, top to bottom, left to right, handing the rule
+ *  each destination pixel with its source pixel (and mask pixel for masked rules). */
+template <class Rule>
+void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source,
+              const Surface* mask, const Rule& rule)
+{
+    const ptrdiff_t xStep = canvas.xStep;
+    const ptrdiff_t yStep = canvas.yStep;
+    const ptrdiff_t sourceStride = source->width;
+    uint16_t* d = canvas.destination + r.dx * xStep + r.dy * yStep;
+    const ptrdiff_t sourceStart = ptrdiff_t(r.sy) * sourceStride + r.sx;
+    const uint16_t* s = source->pixels + sourceStart;
+    const uint16_t* m = Rule::kMasked ? mask->pixels + sourceStart : nullptr;
+    const int w = r.w;
+
+    for (int j = 0; j < r.h; ++j) {
+        if (xStep == 1) {
+            if constexpr (Rule::kMasked) {
+                for (int i = 0; i < w; ++i) d[i] = rule(d[i], s[i], m[i]);
+            } else {
+                for (int i = 0; i < w; ++i) d[i] = rule(d[i], s[i], 0);
+            }
+        } else {
+            uint16_t* p = d;
+            for (int i = 0; i < w; ++i, p += xStep)
+                *p = rule(*p, s[i], Rule::kMasked ? m[i] : uint16_t(0));
+        }
+        d += yStep;
+        s += sourceStride;
+        if constexpr (Rule::kMasked) m += sourceStride;
+    }
+}
+
+/** Channel layout of a 16-bit pixel. */
+struct Rgb565 {
+    static constexpr unsigned kRedShift = 11, kGreenShift = 5;
+    static constexpr uint32_t kRedMax = 31, kGreenMax = 63, kBlueMax = 31;
+};
+struct Rgb555 {
+    static constexpr unsigned kRedShift = 10, kGreenShift = 5;
+    static constexpr uint32_t kRedMax = 31, kGreenMax = 31, kBlueMax = 31;
+};
+
+/** Mixes two pixels channel by channel: floor(S * a / scale) + floor(D * (scale - a) /
+ *  scale) for each channel, each term truncated on its own. The sum never exceeds the
+ *  channel's maximum, so the channels can be put back with a plain OR. */
+template <class Layout, uint32_t Scale>
+inline uint16_t mix(uint32_t s, uint32_t d, uint32_t a)
+{
+    const uint32_t b = Scale - a;
+    const uint32_t sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const uint32_t sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
+    const uint32_t sb = s & Layout::kBlueMax;
+    const uint32_t dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const uint32_t dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
+    const uint32_t db = d & Layout::kBlueMax;
+    const uint32_t r = sr * a / Scale + dr * b / Scale;
+    const uint32_t g = sg * a / Scale + dg * b / Scale;
+    const uint32_t bl = sb * a / Scale + db * b / Scale;
+    return static_cast<uint16_t>((r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl);
+}
+
+// Pixel rules. Each returns the new destination pixel. Keyed rules compare the source
+// pixel with the key as integers, so a key above 0xFFFF never matches.
+
+struct KeyedCopy {
+    static constexpr bool kMasked = false;
+    uint32_t key;
+    uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const { return s == key ? d : s; }
+};
+
+template <class Layout>
+struct Blend {
+    static constexpr bool kMasked = false;
+    uint32_t a;
+    uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
+    {
+        return mix<Layout, 255>(s, d, a);
+    }
+};
+
+template <class Layout>
+struct KeyedBlend {
+    static constexpr bool kMasked = false;
+    uint32_t a;
+    uint32_t key;
+    uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
+    {
+        const uint16_t mixed = mix<Layout, 255>(s, d, a);
+        return s == key ? d : mixed;
+    }
+};
+
+/** Opacity m = the mask pixel's low five bits. At m = 31 the mix gives S exactly and at
+ *  m = 0 it gives D exactly, so one formula covers the whole range. */
+template <class Layout>
+struct Masked {
+    static constexpr bool kMasked = true;
+    uint16_t operator()(uint16_t d, uint16_t s, uint16_t m) const
+    {
+        return mix<Layout, 31>(s, d, m & 0x1Fu);
+    }
+};
+
+/** Plain copy: whole rows at a time where the destination pixels lie side by side. */
+void copyRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source)
+{
+    if (canvas.xStep != 1) {
+        walkRows(canvas, r, source, nullptr, KeyedCopy{0x10000u});
+        return;
+    }
+    uint16_t* d = canvas.destination + r.dx + ptrdiff_t(r.dy) * canvas.yStep;
+    const uint16_t* s = source->pixels + ptrdiff_t(r.sy) * source->width + r.sx;
+    for (int j = 0; j < r.h; ++j, d += canvas.yStep, s += source->width)
+        std::memmove(d, s, size_t(r.w) * sizeof(uint16_t));
+}
+
+enum class PixelLayout { Rgb565, Rgb555, Neither };
+
+PixelLayout layoutOf(const GXDisplayProperties& display)
+{
+    if (display.ffFormat & kfDirect565) return PixelLayout::Rgb565;
+    if (display.ffFormat & kfDirect555) return PixelLayout::Rgb555;
+    return PixelLayout::Neither;
+}
+
+/** The blend opacity as an integer 0..254, converted once per call (alpha < 1 here). */
+uint32_t blendLevel(float alpha)
+{
+    return static_cast<uint32_t>(std::clamp(truncToInt32(alpha * 255.0f), 0, 254));
+}
+
+/** Blends with or without a key, below full opacity. */
+template <template <class> class Rule, class... Extra>
+void blendRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, uint32_t a,
+               Extra... extra)
+{
+    switch (layoutOf(canvas.display)) {
+    case PixelLayout::Rgb565: walkRows(canvas, r, source, nullptr, Rule<Rgb565>{a, extra...}); break;
+    case PixelLayout::Rgb555: walkRows(canvas, r, source, nullptr, Rule<Rgb555>{a, extra...}); break;
+    case PixelLayout::Neither: break;
+    }
+}
+
+/** Pixel count of the frame seen as one run: height x (y pitch / 2); 0 or less means none. */
+int64_t framePixelCount(const GXDisplayProperties& display)
+{
+    return int64_t(display.cyHeight) * (display.cbyPitch / 2);
+}
+
+} // namespace
+
+bool Canvas2D::blitCopy(int dx, int dy, int w, int h, const Surface* source, int sx, int sy,
+                        uint32_t key)
+{
+    BlitRect r{};
+    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, false,
+                                     0.0f, r);
+    if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
+    if (key == NoColourKey)
+        copyRows(*this, r, source);
+    else
+        walkRows(*this, r, source, nullptr, KeyedCopy{key});
+    return true;
+}
+
+bool Canvas2D::blitOpaque(int dx, int dy, int w, int h, const Surface* source, int sx, int sy)
+{
+    return blitCopy(dx, dy, w, h, source, sx, sy, NoColourKey);
+}
+
+bool Canvas2D::blitKeyed(int dx, int dy, int w, int h, const Surface* source, uint32_t key, int sx,
+                         int sy)
+{
+    return blitCopy(dx, dy, w, h, source, sx, sy, key);
+}
+
+bool Canvas2D::blitBlend(int dx, int dy, int w, int h, const Surface* source, int sx, int sy,
+                         float alpha)
+{
+    BlitRect r{};
+    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, true,
+                                     alpha, r);
+    if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
+    if (alpha >= 1.0f)
+        copyRows(*this, r, source);
+    else
+        blendRows<Blend>(*this, r, source, blendLevel(alpha));
+    return true;
+}
+
+bool Canvas2D::blitKeyedBlend(int dx, int dy, int w, int h, const Surface* source, int sx, int sy,
+                              float alpha, uint32_t key)
+{
+    BlitRect r{};
+    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, true,
+                                     alpha, r);
+    if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
+    // NoColourKey means "no key" here as in every keyed operation.
+    if (alpha >= 1.0f) {
+        if (key == NoColourKey)
+            copyRows(*this, r, source);
+        else
+            walkRows(*this, r, source, nullptr, KeyedCopy{key});
+    } else if (key == NoColourKey) {
+        blendRows<Blend>(*this, r, source, blendLevel(alpha));
+    } else {
+        blendRows<KeyedBlend>(*this, r, source, blendLevel(alpha), key);
+    }
+    return true;
+}
+
+bool Canvas2D::blitMasked(int dx, int dy, int w, int h, const Surface* source, const Surface* mask,
+                          int sx, int sy)
+{
+    BlitRect r{};
+    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, mask, true, sx, sy, false, 0.0f, r);
+    if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
+    switch (layoutOf(display)) {
+    case PixelLayout::Rgb565: walkRows(*this, r, source, mask, Masked<Rgb565>{}); break;
+    case PixelLayout::Rgb555: walkRows(*this, r, source, mask, Masked<Rgb555>{}); break;
+    case PixelLayout::Neither: break;
+    }
+    return true;
+}
+
+void Canvas2D::darkenFrame()
+{
+    const int64_t count = framePixelCount(display);
+    if (destination == nullptr || count <= 0) return;
+    uint16_t mask = 0;
+    switch (layoutOf(display)) {
+    case PixelLayout::Rgb565: mask = 0x7BEF; break;
+    case PixelLayout::Rgb555: mask = 0x3DEF; break;
+    case PixelLayout::Neither: return;
+    }
+    uint16_t* p = destination;
+    for (int64_t i = 0; i < count; ++i) p[i] = static_cast<uint16_t>((p[i] >> 1) & mask);
+}
+
+void Canvas2D::invertFrame()
+{
+    const int64_t count = framePixelCount(display);
+    if (destination == nullptr || count <= 0 || layoutOf(display) == PixelLayout::Neither) return;
+    uint16_t* p = destination;
+    for (int64_t i = 0; i < count; ++i) p[i] = static_cast<uint16_t>(~p[i]);
+}

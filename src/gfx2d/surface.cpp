@@ -1,0 +1,106 @@
+/** @file surface.cpp  The 2D canvas, colour packing, and the making, filling and freeing
+ *  of Surfaces and of the game's set of 23 Surfaces. */
+#include "gfx2d/surface.h"
+
+#include "gfx2d/bitmap.h"
+
+#include <algorithm>
+#include <new>
+
+Canvas2D::Canvas2D()
+    : display(GXGetDisplayProperties()), xStep(display.cbxPitch >> 1),
+      yStep(display.cbyPitch >> 1)
+{
+}
+
+void Canvas2D::setDestination(uint16_t* pixelZero) { destination = pixelZero; }
+
+uint16_t Canvas2D::packColour(uint32_t colour) const
+{
+    if (display.cBPP != 16) return 0;
+    const uint32_t r = colour & 0xFF;
+    const uint32_t g = (colour >> 8) & 0xFF;
+    const uint32_t b = (colour >> 16) & 0xFF;
+    // Green keeps five bits in both layouts, so bit 5 of a 5-6-5 pixel is always 0 and no
+    // packed colour can equal NoColourKey.
+    if (display.ffFormat & kfDirect565)
+        return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xF8) << 3) | (b >> 3));
+    if (display.ffFormat & kfDirect555)
+        return static_cast<uint16_t>(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3));
+    return 0;
+}
+
+Surface* loadSurface(const Canvas2D& canvas, const uint8_t* bitmap, size_t size)
+{
+    if (bitmap == nullptr) return nullptr;
+    Surface* surface = new (std::nothrow) Surface;
+    if (surface == nullptr) return nullptr;
+
+    const std::optional<DecodedBitmap> image = decodeBitmap(bitmap, size);
+    if (!image || canvas.display.cBPP != 16) return surface;
+
+    const size_t count = size_t(image->width) * size_t(image->height);
+    surface->pixels = new (std::nothrow) uint16_t[count];
+    if (surface->pixels == nullptr) return surface;
+    // Colours repeat a lot (at most 256 of them): pack each palette colour once.
+    uint32_t lastColour = 0;
+    uint16_t lastPixel = canvas.packColour(0);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t c = image->colours[i];
+        if (c != lastColour) {
+            lastColour = c;
+            lastPixel = canvas.packColour(c);
+        }
+        surface->pixels[i] = lastPixel;
+    }
+    surface->width = image->width;
+    surface->height = image->height;
+    return surface;
+}
+
+void fillSurface(Surface* s, uint32_t value)
+{
+    if (s == nullptr || s->pixels == nullptr || s->width <= 0 || s->height <= 0) return;
+    std::fill_n(s->pixels, size_t(s->width) * size_t(s->height), static_cast<uint16_t>(value));
+}
+
+void freeSurface(Surface* s)
+{
+    if (s == nullptr) return;
+    delete[] s->pixels;
+    delete s;
+}
+
+namespace {
+
+/** The members of SurfaceSet in creation order, matching kSurfaceBitmaps. */
+constexpr Surface* SurfaceSet::*kSurfaceMembers[23] = {
+    &SurfaceSet::arena,        &SurfaceSet::orbBody,        &SurfaceSet::ballFrames,
+    &SurfaceSet::ballMask,     &SurfaceSet::sparkMask,      &SurfaceSet::sparkColour,
+    &SurfaceSet::orbShadow,    &SurfaceSet::highScoresBg,   &SurfaceSet::mainMenuBg,
+    &SurfaceSet::optionsBg,    &SurfaceSet::logo,           &SurfaceSet::gridBg,
+    &SurfaceSet::font,         &SurfaceSet::coilLightColours, &SurfaceSet::coilLightMask,
+    &SurfaceSet::boltFrames,   &SurfaceSet::soundIcon,      &SurfaceSet::barOn,
+    &SurfaceSet::barOff,       &SurfaceSet::lightningFrames, &SurfaceSet::shardWhite,
+    &SurfaceSet::shardMask,    &SurfaceSet::hudPanel,
+};
+
+} // namespace
+
+void loadSurfaceSet(const Canvas2D& canvas, SurfaceSet& set)
+{
+    freeSurfaceSet(set);
+    for (int i = 0; i < 23; ++i) {
+        const ResourceBytes resource = findResource(kSurfaceBitmaps[i], ResourceType::Bitmap);
+        set.*kSurfaceMembers[i] = loadSurface(canvas, resource.data, resource.size);
+    }
+    fillSurface(set.shardWhite, 0xFFFF);
+}
+
+void freeSurfaceSet(SurfaceSet& set)
+{
+    for (Surface* SurfaceSet::*member : kSurfaceMembers) {
+        freeSurface(set.*member);
+        set.*member = nullptr;
+    }
+}

@@ -1,0 +1,78 @@
+/** @file math3d.cpp  Matrix product, the matrix builders, dot product, sign and the two
+ *  forms of transforming by a matrix. */
+#include "render3d/math3d.h"
+
+#include <cmath>
+
+Matrix4 multiply(Matrix4 a, Matrix4 b)
+{
+    Matrix4 c;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            c.m[i][j] = ((a.m[i][3] * b.m[3][j] + a.m[i][2] * b.m[2][j]) + a.m[i][1] * b.m[1][j]) +
+                        a.m[i][0] * b.m[0][j];
+    return c;
+}
+
+Matrix4 identityMatrix()
+{
+    Matrix4 r{};
+    for (int i = 0; i < 4; ++i) r.m[i][i] = 1.0f;
+    return r;
+}
+
+Matrix4 rotationY(double angle)
+{
+    const float c = static_cast<float>(std::cos(angle));
+    const float s = static_cast<float>(std::sin(angle));
+    const float negS = static_cast<float>(-std::sin(angle));
+    Matrix4 r = identityMatrix();
+    r.m[0][0] = c;
+    r.m[0][2] = negS;
+    r.m[2][0] = s;
+    r.m[2][2] = c;
+    return r;
+}
+
+Matrix4 translation(float x, float y, float z)
+{
+    Matrix4 r = identityMatrix();
+    r.m[3][0] = x;
+    r.m[3][1] = y;
+    r.m[3][2] = z;
+    return r;
+}
+
+float dot(Vec3 a, Vec3 b) { return (a.z * b.z + a.y * b.y) + a.x * b.x; }
+
+float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+
+Vec3 transformPoint(const Matrix4& m, Vec3 p)
+{
+    return Vec3{((p.x * m.m[0][0] + p.y * m.m[1][0]) + p.z * m.m[2][0]) + m.m[3][0],
+                ((p.x * m.m[0][1] + p.y * m.m[1][1]) + p.z * m.m[2][1]) + m.m[3][1],
+                ((p.x * m.m[0][2] + p.y * m.m[1][2]) + p.z * m.m[2][2]) + m.m[3][2]};
+}
+
+Vec3 transformDirection(const Matrix4& m, Vec3 d)
+{
+    return Vec3{(d.x * m.m[0][0] + d.y * m.m[1][0]) + d.z * m.m[2][0],
+                (d.x * m.m[0][1] + d.y * m.m[1][1]) + d.z * m.m[2][1],
+                (d.x * m.m[0][2] + d.y * m.m[1][2]) + d.z * m.m[2][2]};
+}
+
+float vectorLength(Vec3 v)
+{
+    const float sumOfSquares = (v.x * v.x + v.y * v.y) + v.z * v.z;
+    return static_cast<float>(std::sqrt(static_cast<double>(sumOfSquares)));
+}
+
+Vec3 normalise(Vec3 v)
+{
+    const float length = vectorLength(v);
+    // A zero vector (the direction of a light slot never set) stays zero instead of
+    // turning into NaNs.
+    if (!(length > 0.0f)) return v;
+    const float inverse = 1.0f / length;
+    return Vec3{v.x * inverse, v.y * inverse, v.z * inverse};
+}

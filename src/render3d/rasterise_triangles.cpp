@@ -1,0 +1,256 @@
+/** @file rasterise_triangles.cpp  The triangle rasteriser: rejection, sorting, culling,
+ *  the flat lit colour, fixed-point edge set-up and the depth-tested spans of each row. */
+#include "platform/numeric.h"
+#include "render3d/raster_limits.h"
+#include "render3d/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace raster;
+
+namespace {
+
+/** The flat colour of a triangle: its first stored vertex's normal lit by every enabled
+ *  view light with the current material. The specular term is the plain cosine between
+ *  the light's mirror direction and the viewing axis (no exponent), and the emissive
+ *  colour is added once for each enabled light. */
+uint16_t litColour(const Renderer3D& r, Vec3 n)
+{
+    const Material& mat = r.currentMaterial;
+    float channel[3] = {0.0f, 0.0f, 0.0f};
+    for (const LightRecord& light : r.viewLights) {
+        if (light.enabled == 0) continue;
+        const Vec3 l = light.direction;
+        float d = (n.y * l.y + n.x * l.x) + n.z * l.z;
+        float s = l.z - 2.0f * d * n.z;
+        if (s < 0.0f) s = 0.0f;
+        if (d < 0.0f) d = 0.0f;
+        for (int c = 0; c < 3; ++c)
+            channel[c] += (((mat.specular[c] * light.specular[c]) * s +
+                            (mat.diffuse[c] * light.diffuse[c]) * d) +
+                           mat.ambient[c] * light.ambient[c]) +
+                          mat.emissive[c];
+    }
+    uint32_t packed = 0;
+    for (int c = 0; c < 3; ++c) {
+        float v = channel[c];
+        if (v > 1.0f) v = 1.0f;
+        if (v < 0.0f) v = 0.0f;
+        const uint32_t byte = static_cast<uint32_t>(truncToInt32(v * 255.0f)) & 0xFF;
+        packed |= byte << (8 * c);
+    }
+    return r.packRgb(packed);
+}
+
+/** What one row of a triangle needs: the long edge's position Q (1/64 pixel from the
+ *  reference column's start X64), the signed width to the short edge, the depth at the
+ *  long edge and the per-pixel depth step. */
+struct RowSpan {
+    int64_t y;
+    int64_t q;
+    int64_t width;
+    uint32_t depth;
+};
+
+/** Per-triangle constants of the span walk. */
+struct SpanSetup {
+    float leftX;   ///< L.x, the smallest screen x
+    int64_t xl;    ///< trunc(L.x), the reference column
+    int64_t x64;   ///< 64 * xl
+    int64_t zStep; ///< depth change per pixel to the right
+    bool rightward;
+};
+
+/** Writes one depth-tested pixel run: `count` pixels from column `first`, moving by
+ *  `direction` columns, with depths `depth`, depth + step, ... (wrapping like the 32-bit
+ *  depth arithmetic). Columns outside the screen are skipped. Equal depth passes; depths
+ *  at or below the near limit do not. */
+void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direction,
+              uint32_t depth, uint32_t step)
+{
+    int64_t kBegin = 0;
+    int64_t kEnd = count;
+    if (direction > 0) {
+        kBegin = std::max<int64_t>(kBegin, -first);
+        kEnd = std::min<int64_t>(kEnd, kScreenWidth - first);
+    } else {
+        kBegin = std::max<int64_t>(kBegin, first - (kScreenWidth - 1));
+        kEnd = std::min<int64_t>(kEnd, first + 1);
+    }
+    if (kBegin >= kEnd) return;
+    uint32_t d = depth + static_cast<uint32_t>(kBegin) * step;
+    const int64_t column = first + direction * kBegin;
+    const int64_t offset = column * r.pixelStepX + y * r.pixelStepY;
+    const int64_t stride = static_cast<int64_t>(direction) * r.pixelStepX;
+    uint16_t* frame = r.frameOrigin + offset;
+    uint32_t* zbuf = r.depthOrigin + offset;
+    const uint16_t colour = r.currentColour;
+    for (int64_t k = kBegin; k < kEnd; ++k) {
+        if (d <= *zbuf && d > kTriangleNearDepth) {
+            *frame = colour;
+            *zbuf = d;
+        }
+        frame += stride;
+        zbuf += stride;
+        d += step;
+    }
+}
+
+/** Draws the span of one row, from the long edge towards the short edges, including both
+ *  ends; a long edge beyond the screen's side starts the span at that side. */
+void drawSpan(Renderer3D& r, const SpanSetup& s, const RowSpan& row)
+{
+    const int64_t q = row.q;
+    const int64_t far = s.x64 + row.width + q; // the short edge, from the reference start
+    const uint32_t zStep = static_cast<uint32_t>(s.zStep);
+    int64_t start = q;
+    uint32_t depth = row.depth;
+    int64_t length = row.width;
+    if (s.rightward) {
+        if (s.x64 + q < 0) {
+            start = truncToInt32(-64.0f * s.leftX);
+            depth += static_cast<uint32_t>(((start - q) >> 6) * s.zStep);
+            length = far > kScreenUnits ? kScreenUnits : row.width - start + q;
+        } else if (far > kScreenUnits) {
+            length = (kScreenWidth - s.xl) * kSubpixels - q;
+        }
+        if (length <= -32) return;
+        writeRun(r, row.y, s.xl + (start >> 6), ((length + 31) >> 6) + 1, 1, depth, zStep);
+    } else {
+        if (s.x64 + q > kScreenUnits) {
+            start = truncToInt32((239.0f - s.leftX) * 64.0f);
+            depth += static_cast<uint32_t>(((start - q) >> 6) * s.zStep);
+            length = far < 0 ? -kScreenUnits : row.width - start + q;
+        } else if (far < 0) {
+            length = -(s.x64 + q);
+        }
+        if (length >= 32) return;
+        writeRun(r, row.y, s.xl + (start >> 6), ((31 - length) >> 6) + 1, -1, depth,
+                 0u - zStep);
+    }
+}
+
+/** Index (0, 1, 2) of the smallest of three values: the first if it is smaller than both
+ *  others, else the second if it is smaller than the third, else the third. */
+int firstSmallest(float a, float b, float c)
+{
+    if (a < b && a < c) return 0;
+    return b < c ? 1 : 2;
+}
+
+int firstLargest(float a, float b, float c)
+{
+    if (a > b && a > c) return 0;
+    return b > c ? 1 : 2;
+}
+
+bool withinLimit(Vec3 p)
+{
+    return std::fabs(p.x) <= kCoordinateLimit && std::fabs(p.y) <= kCoordinateLimit;
+}
+
+void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const Vertex& v2)
+{
+    const Vec3 p[3] = {v0.position, v1.position, v2.position};
+    // Vertices at or behind the eye have no meaningful projection: such a triangle is
+    // dropped, as is one thrown absurdly far off the screen (see kCoordinateLimit).
+    if (!(p[0].z > 0.0f && p[1].z > 0.0f && p[2].z > 0.0f)) return;
+    if (!(withinLimit(p[0]) && withinLimit(p[1]) && withinLimit(p[2]))) return;
+
+    // Trivial rejection.
+    if (p[0].z < kTriangleNearZ && p[1].z < kTriangleNearZ && p[2].z < kTriangleNearZ) return;
+    if (p[0].x < 0.0f && p[1].x < 0.0f && p[2].x < 0.0f) return;
+    if (p[0].y < 0.0f && p[1].y < 0.0f && p[2].y < 0.0f) return;
+    if (p[0].x >= 240.0f && p[1].x >= 240.0f && p[2].x >= 240.0f) return;
+    if (p[0].y >= 320.0f && p[1].y >= 320.0f && p[2].y >= 320.0f) return;
+
+    // Sorting: top, bottom, middle by y; left and right by x.
+    const int ti = firstSmallest(p[0].y, p[1].y, p[2].y);
+    const int bi = firstLargest(p[0].y, p[1].y, p[2].y);
+    int mi = 0;
+    while (mi == ti || mi == bi) ++mi;
+    const Vec3 top = p[ti];
+    const Vec3 bottom = p[bi];
+    const Vec3 mid = p[mi];
+    const Vec3 left = p[firstSmallest(p[0].x, p[1].x, p[2].x)];
+    const Vec3 right = p[firstLargest(p[0].x, p[1].x, p[2].x)];
+
+    // Bounding rejection.
+    if (!(left.x <= 240.0f && right.x >= 0.0f && top.y <= 320.0f && bottom.y >= 0.0f)) return;
+
+    // Culling by the turn on the screen (y down: positive area is clockwise).
+    if (r.cullMode != CullNone) {
+        const float area =
+            (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+        const bool keep = r.cullMode == CullClockwise ? area <= 0.0f : area >= 0.0f;
+        if (!keep) return;
+    }
+
+    r.currentColour = r.lightingEnabled != 0 ? litColour(r, v0.normal) : v0.colour;
+
+    // Set-up. A triangle of zero height has no row or depth steps and draws nothing; the
+    // other divisions by zero (a flat top or bottom edge, a zero-area triangle) give
+    // slopes that are never used, so they are skipped and count as 0.
+    const float height = bottom.y - top.y;
+    if (!(height != 0.0f)) return;
+    SpanSetup s;
+    s.leftX = left.x;
+    s.xl = truncToInt32(left.x);
+    s.x64 = s.xl * kSubpixels;
+    const int64_t y0 = truncToInt32(top.y);
+    int64_t rows = truncToInt32(height);
+    if (y0 + rows >= kScreenHeight) rows = kScreenHeight - y0;
+    if (rows < 0) return;
+    const int64_t q0 = truncToInt32((top.x - left.x) * 64.0f);
+    const int64_t longStep = truncToInt32((bottom.x - top.x) / height * 64.0f);
+    const int64_t upperSlope =
+        mid.y != top.y ? truncToInt32((mid.x - top.x) / (mid.y - top.y) * -64.0f) : 0;
+    const int64_t lowerSlope =
+        mid.y != bottom.y ? truncToInt32((mid.x - bottom.x) / (mid.y - bottom.y) * -64.0f) : 0;
+    const int64_t upperWidthStep = -longStep - upperSlope;
+    const int64_t lowerWidthStep = -longStep - lowerSlope;
+    const uint32_t z0 = truncToUint32(top.z * 128.0f);
+    const int64_t zRowStep = truncToInt32((bottom.z - top.z) / height * 128.0f);
+    const float t = (mid.y - top.y) / height;
+    const float planeDx = (mid.x - top.x) - t * (bottom.x - top.x);
+    s.zStep = planeDx != 0.0f
+                  ? truncToInt32(((mid.z - top.z) - t * (bottom.z - top.z)) / planeDx * 128.0f)
+                  : 0;
+    s.rightward = (top.x - bottom.x) * (mid.y - bottom.y) > (top.y - bottom.y) * (mid.x - bottom.x);
+
+    // Rows. Every quantity steps by a constant per row, so a row's values follow from its
+    // index; rows above the screen are thereby stepped through without being walked. On
+    // the row of trunc(M.y) the width restarts from M and follows the lower short edge.
+    const int64_t switchRow = truncToInt32(mid.y) - y0;
+    const int64_t switchWidth =
+        switchRow >= 0 && switchRow <= rows
+            ? truncToInt32((mid.x - left.x) * 64.0f -
+                           static_cast<float>(q0 + switchRow * longStep))
+            : 0;
+    const int64_t firstRow = std::max<int64_t>(0, -y0);
+    // Row 320 can come up when T.y is negative (it is then T.y + i < 320); the screen
+    // ends at row 319, so the span walk stops there.
+    const int64_t lastRow = std::min<int64_t>(rows, kScreenHeight - 1 - y0);
+    for (int64_t i = firstRow; i <= lastRow; ++i) {
+        const float rowTop = top.y + static_cast<float>(i);
+        if (!(rowTop >= 0.0f && rowTop < 320.0f)) continue;
+        RowSpan row;
+        row.y = y0 + i;
+        row.q = q0 + i * longStep;
+        row.depth = z0 + static_cast<uint32_t>(i * zRowStep);
+        row.width = switchRow >= 0 && i >= switchRow
+                        ? switchWidth + (i - switchRow) * lowerWidthStep
+                        : i * upperWidthStep;
+        drawSpan(r, s, row);
+    }
+}
+
+} // namespace
+
+void Renderer3D::drawTriangles(const Vertex* v, int count, int step)
+{
+    if (v == nullptr || count < 3 || step <= 0 || !attached()) return;
+    for (int64_t i = 0; i < static_cast<int64_t>(count) - 2; i += step)
+        rasteriseTriangle(*this, v[i], v[i + 1], v[i + 2]);
+}

@@ -1,0 +1,8 @@
+/** @file play_screen.h  The picture of the play screen: the arena with the game, the
+ *  energy bar, the strike flash, the pause menu with the game time, and the name-entry
+ *  overlay drawn over it when a new high score is being named. */
+#pragma once
+
+/** Draws the play screen (modes Playing and NameEntry) into the canvas's destination.
+ *  Reads the game state; clears `strikeFlash` once the flash has been shown. */
+void drawPlayScreen();

@@ -1,0 +1,184 @@
+// The program's shell: program folder, frame clock, window procedure, main loop and the
+// resource table.
+#include "app/app.h"
+#include "app/statics.h"
+#include "frontend/screen_mode.h"
+#include "platform/headless/headless.h"
+#include "platform/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct FolderCase {
+    const char* path;
+    const char* folder;
+};
+
+class ModuleFolderTest : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(ModuleFolderTest, CutsAfterTheLastSeparator)
+{
+    char folder[kPathCapacity];
+    cutModuleFolder(GetParam().path, folder, sizeof folder);
+    EXPECT_STREQ(folder, GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ModuleFolderTest,
+    testing::Values(FolderCase{"/home/ann/.local/share/vemraball/vemraball", "/home/ann/.local/share/vemraball/"},
+                    FolderCase{"/vemraball", "/"}, FolderCase{"vemraball", "vemraball"},
+                    FolderCase{"data/", "data/"}, FolderCase{"", ""}));
+
+TEST(ModuleFolder, DataFileNamesAreAppendedToAPathWithoutSeparator)
+{
+    cutModuleFolder("vemraball", app.ModuleFolder, sizeof app.ModuleFolder);
+    char path[300];
+    dataFilePath("svemra.dat", path, sizeof path);
+    EXPECT_STREQ(path, "vemraballsvemra.dat");
+}
+
+TEST(ModuleFolder, ALongPathIsCutToTheBuffer)
+{
+    const std::string longPath = "/" + std::string(400, 'a') + "/game";
+    char folder[kPathCapacity];
+    cutModuleFolder(longPath.c_str(), folder, sizeof folder);
+    EXPECT_EQ(std::strlen(folder), kPathCapacity - 1);
+}
+
+struct ClockCase {
+    uint32_t before;
+    uint32_t now;
+    float dt;
+};
+
+class FrameClockTest : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(FrameClockTest, MeasuresTheUnsignedDifference)
+{
+    headless::reset();
+    app.clock.tick = GetParam().before;
+    headless::setTick(GetParam().now);
+    frameClockStep();
+    EXPECT_EQ(app.clock.tick, GetParam().now);
+    EXPECT_FLOAT_EQ(app.clock.dt, GetParam().dt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, FrameClockTest,
+                         testing::Values(ClockCase{1000, 1033, 0.033f},
+                                         // beyond 2^24 a float tick would lose milliseconds
+                                         ClockCase{100000001, 100000034, 0.033f},
+                                         // across the wrap of the tick count
+                                         ClockCase{0xFFFFFF00u, 0x00000100u, 0.512f},
+                                         ClockCase{5000, 5000, 0.0f}));
+
+/** A window of the headless backend with our window procedure, for the table below. */
+class WindowProcTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::reset();
+        std::memset(&app.keys, 0, sizeof app.keys);
+        app.stylus = StylusState{};
+        app.Running = 1;
+        ASSERT_TRUE(registerWindowClass("DIZIREVOD", 3, windowProc));
+        window = createWindow("DIZIREVOD", "Vemra Ball", kWindowVisible);
+        ASSERT_NE(window, nullptr);
+        app.window = window;
+        // The loop composes frames: give it a render context (a second attach keeps the
+        // buffers of the first).
+        renderer.attachWindow(window);
+    }
+    WindowHandle window = nullptr;
+};
+
+TEST_F(WindowProcTest, KeysSetAndClearTheHeldTable)
+{
+    windowProc(window, kMsgKeyDown, 65, 0);
+    EXPECT_EQ(app.keys.held[65], 1);
+    windowProc(window, kMsgKeyDown, 65, 0);
+    EXPECT_EQ(app.keys.held[65], 1);
+    windowProc(window, kMsgKeyUp, 65, 0);
+    EXPECT_EQ(app.keys.held[65], 0);
+    // Codes index the table by their low eight bits.
+    windowProc(window, kMsgKeyDown, 0x141, 0);
+    EXPECT_EQ(app.keys.held[0x41], 1);
+    EXPECT_EQ(app.Running, 1);
+}
+
+TEST_F(WindowProcTest, EscapeEndsTheProgramOnlyWhenReleased)
+{
+    windowProc(window, kMsgKeyDown, 27, 0);
+    EXPECT_EQ(app.Running, 1);
+    EXPECT_NE(headless::window(), nullptr);
+    EXPECT_EQ(windowProc(window, kMsgKeyUp, 27, 0), 0);
+    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(headless::window(), nullptr) << "the window is destroyed";
+}
+
+TEST_F(WindowProcTest, DestroyAndLossOfActivationEndTheProgram)
+{
+    windowProc(window, kMsgActivate, 1, 0); // activated: nothing happens
+    EXPECT_EQ(app.Running, 1);
+    windowProc(window, kMsgActivate, 0x10000, 0); // low word 0: activation lost
+    EXPECT_EQ(app.Running, 0);
+    app.Running = 1;
+    EXPECT_EQ(windowProc(window, kMsgDestroy, 0, 0), 0);
+    EXPECT_EQ(app.Running, 0);
+}
+
+TEST_F(WindowProcTest, ASecondStylusDownWhileDownIsNoSecondTap)
+{
+    windowProc(window, kMsgStylusDown, 0, makeStylusParam(30, 40));
+    EXPECT_EQ(app.stylus.down, 1);
+    EXPECT_EQ(app.stylus.x, 30);
+    EXPECT_EQ(app.stylus.y, 40);
+    windowProc(window, kMsgStylusDown, 0, makeStylusParam(100, 200));
+    EXPECT_EQ(app.stylus.x, 30) << "the stored down position stays that of the first tap";
+    EXPECT_EQ(app.stylus.y, 40);
+    windowProc(window, kMsgStylusUp, 0, 0);
+    EXPECT_EQ(app.stylus.down, 0);
+    windowProc(window, kMsgStylusDown, 0, makeStylusParam(100, 200));
+    EXPECT_EQ(app.stylus.x, 100);
+}
+
+TEST_F(WindowProcTest, TheLastMessageIsHandledAgainWhenTheQueueIsEmpty)
+{
+    // The main loop dispatches the record it keeps in every pass. A key-up of 'A' taken in
+    // the first pass clears the held entry again in every later pass.
+    int passes = 0;
+    headless::setPassHook([&] {
+        ++passes;
+        if (passes == 1) headless::postMessage(kMsgKeyUp, 65, 0);
+        if (passes >= 2) {
+            EXPECT_EQ(app.keys.held[65], 0) << "pass " << passes;
+            app.keys.held[65] = 1;
+        }
+        if (passes == 5) headless::postMessage(kMsgDestroy, 0, 0);
+    });
+    frontend.ScreenMode = 0;
+    mainLoop();
+    EXPECT_EQ(passes, 5);
+    EXPECT_EQ(app.Running, 0);
+}
+
+TEST(Resources, LookupByNumberAndType)
+{
+    static const uint8_t bitmap[] = {'B', 'M'};
+    static const uint8_t wave[] = {'R', 'I', 'F', 'F'};
+    static const ResourceEntry entries[] = {{101, ResourceType::Bitmap, bitmap, sizeof bitmap},
+                                            {101, ResourceType::Wave, wave, sizeof wave}};
+    setResourceTable({entries, 2});
+    EXPECT_EQ(findResource(101, ResourceType::Bitmap).data, bitmap);
+    EXPECT_EQ(findResource(101, ResourceType::Wave).size, 4u);
+    EXPECT_EQ(findResource(101, ResourceType::Idm).data, nullptr);
+    EXPECT_EQ(findResource(102, ResourceType::Bitmap).size, 0u);
+    setResourceTable({nullptr, 0});
+    EXPECT_EQ(findResource(101, ResourceType::Bitmap).data, nullptr);
+    useEmbeddedResources();
+}
+
+} // namespace

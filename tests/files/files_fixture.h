@@ -1,0 +1,81 @@
+/** @file files_fixture.h  A game world with its program folder in a fresh temporary
+ *  directory, and helpers to read and write whole files there. */
+#pragma once
+
+#include "game/game_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace filestest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void put32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void put16(Bytes& b, size_t at, uint16_t v)
+{
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline void putFloat(Bytes& b, size_t at, float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    put32(b, at, bits);
+}
+inline void putDouble(Bytes& b, size_t at, double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    put32(b, at, static_cast<uint32_t>(bits));
+    put32(b, at + 4, static_cast<uint32_t>(bits >> 32));
+}
+
+class FilesFixture : public gametest::GameFixture {
+protected:
+    void SetUp() override
+    {
+        GameFixture::SetUp();
+        char pattern[] = "/tmp/vemra-files-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        std::snprintf(app.ModuleFolder, sizeof app.ModuleFolder, "%s/", folder.c_str());
+        app.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
+        app.Running = 1;
+    }
+
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        GameFixture::TearDown();
+    }
+
+    std::string path(const char* name) const { return folder + "/" + name; }
+
+    Bytes readAll(const char* name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void writeAll(const char* name, const Bytes& bytes) const
+    {
+        std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+
+    bool exists(const char* name) const { return std::filesystem::exists(path(name)); }
+
+    std::string folder;
+};
+
+} // namespace filestest

@@ -1,0 +1,125 @@
+/** @file game_fixture.h  A clean game world for tests: zeroed state, coil positions, a
+ *  virtual clock, a seeded generator and a sound device with nine tiny effects whose
+ *  playing order can be read back as WAVE ids. */
+#pragma once
+
+#include "app/app.h"
+#include "app/settings_file.h"
+#include "frontend/high_scores.h"
+#include "frontend/input.h"
+#include "frontend/screen_mode.h"
+#include "game/game.h"
+#include "platform/headless/headless.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "sound/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <cstdint>
+#include <vector>
+
+namespace gametest {
+
+constexpr uint32_t kStart = 1000000;
+constexpr float kFrame = 1.0f / 60.0f;
+/** Marks a stop of the device in the list returned by GameFixture::sounds(). */
+constexpr int kStop = 0;
+
+/** Nine minimal RIFF WAVE files (8-bit mono 16 kHz, two samples), one per effect. */
+inline ResourceTable soundFixture()
+{
+    static std::array<std::array<uint8_t, 60>, 9> files{};
+    static std::array<ResourceEntry, 9> entries{};
+    for (int i = 0; i < 9; ++i) {
+        uint8_t* f = files[i].data();
+        const auto put32 = [](uint8_t* p, uint32_t v) {
+            for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
+        };
+        const auto put16 = [](uint8_t* p, uint16_t v) {
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+        };
+        std::memcpy(f, "RIFF", 4);
+        put32(f + 4, 52);
+        std::memcpy(f + 8, "WAVE", 4);
+        std::memcpy(f + 12, "fmt ", 4);
+        put32(f + 16, 18);
+        put16(f + 20, 1);
+        put16(f + 22, 1);
+        put32(f + 24, 16000);
+        put32(f + 28, 16000);
+        put16(f + 32, 1);
+        put16(f + 34, 8);
+        put16(f + 36, 0);
+        std::memcpy(f + 38, "fact", 4);
+        put32(f + 42, 4);
+        put32(f + 46, 2);
+        std::memcpy(f + 50, "data", 4);
+        put32(f + 54, 2);
+        f[58] = 0x80;
+        f[59] = static_cast<uint8_t>(i);
+        entries[i] = ResourceEntry{kSoundWaveIds[i], ResourceType::Wave, f, files[i].size()};
+    }
+    return ResourceTable{entries.data(), entries.size()};
+}
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless::reset();
+        resetWorld();
+        setResourceTable(soundFixture());
+        openSound();
+        headless::takeSoundLog();
+    }
+
+    void TearDown() override
+    {
+        closeSound();
+        useEmbeddedResources();
+    }
+
+    /** Zeroed game, settings, table and front end; the clock at kStart; seed 1. */
+    static void resetWorld()
+    {
+        headless::setTick(kStart);
+        game = GameState{};
+        settings = Settings{};
+        highScores = HighScoreState{};
+        input = InputState{};
+        frontend = FrontEndState{};
+        frontend.ScreenMode = Playing;
+        constexpr int kCoils[4][2] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
+        for (int k = 0; k < 4; ++k) {
+            game.coils[k].x = kCoils[k][0];
+            game.coils[k].y = kCoils[k][1];
+        }
+        game.glowTarget = Rgb{0, 255, 64};
+        app.clock.tick = kStart;
+        app.clock.dt = kFrame;
+        seedRandom(1);
+    }
+
+    /** Moves the platform clock and the frame clock to `tick`, with frame time `dt`. */
+    static void setFrame(uint32_t tick, float dt = kFrame)
+    {
+        headless::setTick(tick);
+        app.clock.tick = tick;
+        app.clock.dt = dt;
+    }
+
+    /** What the device was told since the last call: WAVE ids, kStop for a stop. */
+    static std::vector<int> sounds()
+    {
+        std::vector<int> ids;
+        for (const headless::SoundEvent& e : headless::takeSoundLog())
+            ids.push_back(e.data == nullptr ? kStop : waveIdOfSamples(e.data));
+        return ids;
+    }
+};
+
+} // namespace gametest

@@ -1,0 +1,132 @@
+#!/bin/sh
+# The desktop game in a real window: starts `vemraball` on a virtual X server and ends
+# it the ways a player does, each time checking that it exits cleanly (code 0) and keeps
+# its data in the per-user data folder:
+#   1. a real Escape key press and release -> the program ends;
+#   2. the window loses the keyboard focus   -> the program ends (deactivation);
+#   3. a termination signal (Ctrl+C, logout)  -> the window is destroyed, the program ends.
+# Usage: window_test.sh path/to/vemraball [leak-suppressions-file]
+# Set VEMRA_WINDOW_SHOT=file.png to keep a screenshot of the screen while the game runs.
+set -u
+
+game=$1
+suppressions=${2:-}
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIPPED: $tool is not installed (apt-get install xvfb xdotool)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+    echo "FAILED: $*"
+    for log in "$work"/game*.log; do
+        [ -s "$log" ] && { echo "--- $log"; cat "$log"; }
+    done
+    exit 1
+}
+
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+i=0
+while [ ! -s "$work/display" ]; do
+    i=$((i + 1))
+    if [ $i -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "SKIPPED: Xvfb did not start"
+        cat "$work/xvfb.log"
+        exit 77
+    fi
+    sleep 0.1
+done
+DISPLAY=:$(tr -d '\n' <"$work/display")
+export DISPLAY
+export XDG_DATA_HOME="$work/data"
+export SDL_AUDIODRIVER=dummy
+# X11 and GL libraries keep memory until the process ends; in a sanitizer build only
+# leaks of our own code count.
+if [ -n "$suppressions" ]; then
+    export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
+fi
+
+# Starts the game and waits for its window to be mapped; sets game_pid and wid.
+start_game() {
+    "$game" >"$work/game$1.log" 2>&1 &
+    game_pid=$!
+    wid=
+    i=0
+    while [ -z "$wid" ]; do
+        i=$((i + 1))
+        [ $i -gt 300 ] && fail "run $1: no mapped window \"Vemra Ball\" after 30 s"
+        kill -0 "$game_pid" 2>/dev/null || fail "run $1: the game ended before its window showed"
+        sleep 0.1
+        wid=$(xdotool search --onlyvisible --name '^Vemra Ball$' 2>/dev/null | head -n 1)
+    done
+}
+
+# Waits for the game to end and checks its exit code.
+expect_clean_exit() {
+    i=0
+    while kill -0 "$game_pid" 2>/dev/null; do
+        i=$((i + 1))
+        [ $i -gt 100 ] && fail "run $1: still running 10 s after $2"
+        sleep 0.1
+    done
+    wait "$game_pid"
+    code=$?
+    game_pid=
+    [ "$code" -eq 0 ] || fail "run $1: exit code $code after $2"
+}
+
+data="$XDG_DATA_HOME/vemraball"
+settings="$data/svemra.dat"
+
+# --- 1: Escape --------------------------------------------------------------------
+start_game 1
+# The window starts at the largest whole-number scale of 240 x 320 that fits the
+# desktop with room for a title bar: 2 on a 1024 x 768 screen.
+size=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: *\([0-9]*x[0-9]*\).*/\1/p')
+[ "$size" = "480x640" ] || fail "window size is '$size', expected 480x640"
+sleep 1
+kill -0 "$game_pid" 2>/dev/null || fail "run 1: the game ended by itself"
+if [ -n "${VEMRA_WINDOW_SHOT:-}" ] && command -v import >/dev/null 2>&1; then
+    import -window root "$VEMRA_WINDOW_SHOT"
+fi
+xdotool key --window "$wid" Escape
+expect_clean_exit 1 "Escape"
+[ -d "$data" ] || fail "the data folder $data was not created"
+[ -f "$settings" ] || fail "no settings file $settings after the game ended"
+[ "$(wc -c <"$settings")" -eq 96 ] || fail "the settings file does not hold 96 bytes"
+
+# --- 2: loss of focus ---------------------------------------------------------------
+start_game 2
+xdotool windowfocus --sync "$wid" || fail "run 2: cannot focus the window"
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "run 2: the game ended while it had the focus"
+root=$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1)
+[ -n "$root" ] || root=$(xwininfo -root | awk '/Window id/ {print $4}')
+xdotool windowfocus "$root"
+expect_clean_exit 2 "losing the focus"
+
+# --- 3: termination signal -----------------------------------------------------------
+rm -f "$settings"
+start_game 3
+sleep 0.5
+kill -TERM "$game_pid"
+expect_clean_exit 3 "SIGTERM"
+[ -f "$settings" ] || fail "run 3: the settings file was not written on SIGTERM"
+
+echo "PASSED: window shown at 480x640; Escape, focus loss and SIGTERM end the game cleanly"
+exit 0

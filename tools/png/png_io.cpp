@@ -1,0 +1,51 @@
+/** @file png_io.cpp  PNG reading and writing through libpng. */
+#include "png/png_io.h"
+
+#include <cstdio>
+#include <png.h>
+
+void rgbOf565(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
+{
+    const unsigned r5 = (p >> 11) & 0x1F, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
+    *r = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
+    *g = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
+    *b = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
+}
+
+bool writePngRgb(const std::string& path, const uint8_t* rgb, int width, int height)
+{
+    if (rgb == nullptr || width <= 0 || height <= 0) return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr);
+    png_image_free(&image);
+    return ok != 0;
+}
+
+bool writePng565(const std::string& path, const uint16_t* pixels, int width, int height)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+        rgbOf565(pixels[i], &rgb[i * 3], &rgb[i * 3 + 1], &rgb[i * 3 + 2]);
+    return writePngRgb(path, rgb.data(), width, height);
+}
+
+bool readPngRgb(const std::string& path, std::vector<uint8_t>* rgb, int* width, int* height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb->assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    return true;
+}
