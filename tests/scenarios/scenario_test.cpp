@@ -4,6 +4,9 @@
 //   #expect FIELD=VALUE ...    fields of the last state line, compared as JSON text
 //   #expect-file NAME SIZE     after the program ended: the data file NAME has SIZE bytes
 //   #expect-no-file NAME       after the program ended: there is no data file NAME
+//   #expect-bytes NAME OFFSET HEX...   after the program ended: the data file NAME holds
+//                              these bytes (hexadecimal pairs) from OFFSET on
+//   #expect-ended              the program ended before the state line that follows
 //   #restart                   ends this run; the next part starts the program again in
 //                              the same data folder
 //   #start-tick N              the virtual tick at which the next run starts
@@ -15,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -65,6 +69,7 @@ struct Part {
     size_t states = 0;
     std::vector<Expectation> fields;
     std::vector<Expectation> files;
+    size_t endedBefore = 0; // 1-based state line the program must not reach (0: none)
 };
 
 std::vector<Part> splitScenario(const fs::path& file)
@@ -78,6 +83,10 @@ std::vector<Part> splitScenario(const fs::path& file)
             parts.emplace_back();
             continue;
         }
+        if (line.rfind("#expect-ended", 0) == 0) {
+            part.endedBefore = part.states + 1;
+            continue;
+        }
         if (line.rfind("#start-tick ", 0) == 0) {
             part.startTick = static_cast<uint32_t>(std::stoul(line.substr(12)));
             continue;
@@ -86,7 +95,8 @@ std::vector<Part> splitScenario(const fs::path& file)
             part.fields.push_back({number, line.substr(8), part.states});
             continue;
         }
-        if (line.rfind("#expect-file ", 0) == 0 || line.rfind("#expect-no-file ", 0) == 0) {
+        if (line.rfind("#expect-file ", 0) == 0 || line.rfind("#expect-no-file ", 0) == 0 ||
+            line.rfind("#expect-bytes ", 0) == 0) {
             part.files.push_back({number, line, 0});
             continue;
         }
@@ -138,6 +148,8 @@ TEST_P(ScenarioTest, Plays)
                 EXPECT_EQ(it->second, word.substr(eq + 1)) << "field " << name;
             }
         }
+        if (part.endedBefore != 0)
+            EXPECT_LT(states.size(), part.endedBefore) << "the program was still running";
         for (const Expectation& e : part.files) {
             SCOPED_TRACE(file.filename().string() + ":" + std::to_string(e.line));
             std::istringstream words(e.text);
@@ -145,6 +157,14 @@ TEST_P(ScenarioTest, Plays)
             words >> kind >> name >> size;
             if (kind == "#expect-no-file") {
                 EXPECT_FALSE(fs::exists(data / name)) << name;
+            } else if (kind == "#expect-bytes") {
+                std::ifstream in(data / name, std::ios::binary);
+                const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+                size_t at = std::stoul(size);
+                for (std::string hex; words >> hex; ++at) {
+                    ASSERT_LT(at, bytes.size()) << name << " is too short";
+                    EXPECT_EQ(bytes[at], std::stoul(hex, nullptr, 16)) << name << " byte " << at;
+                }
             } else {
                 ASSERT_TRUE(fs::exists(data / name)) << name;
                 EXPECT_EQ(fs::file_size(data / name), std::stoull(size)) << name;
