@@ -59,7 +59,8 @@ void plate(Image& img, float x, float y, float w, float h, float r, Rgb base, ui
                 float nx = 0, ny = 0;
                 roundRectNormal(px, py, x, y, w, h, r, &nx, &ny);
                 const float f = facing(nx, ny);
-                c = f > 0 ? mix(c, Rgb{225, 235, 250}, f * 0.6f) : mix(c, Rgb{4, 6, 12}, -f * 0.65f);
+                c = f > 0 ? mix(c, Rgb{225, 235, 250}, f * 0.6f)
+                          : mix(c, Rgb{4, 6, 12}, -f * 0.65f);
             }
             img.blend(ix, iy, c, cover);
         }
@@ -80,8 +81,10 @@ void recess(Image& img, float x, float y, float w, float h, float r, Rgb face)
             float nx = 0, ny = 0;
             roundRectNormal(px, py, x, y, w, h, r, &nx, &ny);
             const float f = facing(nx, ny);
-            if (d > -1.5f) c = f > 0 ? mix(c, Rgb{0, 0, 0}, 0.7f) : mix(c, Rgb{120, 140, 170}, -f * 0.55f);
-            else if (d > -5.0f && f > 0) c = mix(c, face * 0.55f, f * (1.0f - (-d - 1.5f) / 3.5f));
+            if (d > -1.5f)
+                c = f > 0 ? mix(c, Rgb{0, 0, 0}, 0.7f) : mix(c, Rgb{120, 140, 170}, -f * 0.55f);
+            else if (d > -5.0f && f > 0)
+                c = mix(c, face * 0.55f, f * (1.0f - (-d - 1.5f) / 3.5f));
             img.blend(ix, iy, c, cover);
         }
 }
@@ -103,7 +106,7 @@ void screw(Image& img, float cx, float cy)
 
 /** A crackling arc between two points: jagged core, cyan halo, a few side branches. */
 void electricArc(Image& img, float ax, float ay, float bx, float by, uint32_t seed, float strength,
-                 float roughness = 0.28f)
+                 float roughness = 0.28f, int branches = 2)
 {
     Lcg rng(seed);
     const auto path = lightningPath(ax, ay, bx, by, 5, roughness, rng);
@@ -111,11 +114,12 @@ void electricArc(Image& img, float ax, float ay, float bx, float by, uint32_t se
         glowLine(img, path[i].first, path[i].second, path[i + 1].first, path[i + 1].second,
                  0.9f * strength + 0.3f, 2.6f * strength, kElectricWhite,
                  kElectric * (0.35f * strength));
-    for (int b = 0; b < 2; ++b) {
+    for (int b = 0; b < branches; ++b) {
         const size_t at = 4 + rng.next() % (path.size() - 8);
         const float len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay)) * 0.25f;
         const float angle = rng.range(0.0f, 2.0f * kPi);
-        const float ex = path[at].first + std::cos(angle) * len, ey = path[at].second + std::sin(angle) * len;
+        const float ex = path[at].first + std::cos(angle) * len,
+                    ey = path[at].second + std::sin(angle) * len;
         const auto branch = lightningPath(path[at].first, path[at].second, ex, ey, 3, 0.3f, rng);
         for (size_t i = 0; i + 1 < branch.size(); ++i)
             glowLine(img, branch[i].first, branch[i].second, branch[i + 1].first,
@@ -140,7 +144,8 @@ void chargedBall(Image& img, float cx, float cy, float r, uint32_t seed)
             const float swirl = fractalNoise(px * 1.3f, py * 1.3f, r * 0.5f, 3, seed);
             Rgb c = mix(hex(0x0a2a78), hex(0x2f8cff), light);
             c = mix(c, kElectricWhite, std::pow(z, 3.0f) * 0.55f + swirl * 0.25f);
-            const float spec = std::pow(clampf(-0.5f * u - 0.6f * v + 0.62f * z, 0.0f, 1.0f), 24.0f);
+            const float spec =
+                std::pow(clampf(-0.5f * u - 0.6f * v + 0.62f * z, 0.0f, 1.0f), 24.0f);
             c = mix(c, Rgb{255, 255, 255}, spec);
             const float rim = smoothstep(0.75f, 1.0f, std::sqrt(u * u + v * v));
             c = c + kElectric * (rim * 0.5f);
@@ -149,9 +154,9 @@ void chargedBall(Image& img, float cx, float cy, float r, uint32_t seed)
     Lcg rng(seed * 7u + 3u);
     for (int k = 0; k < 4; ++k) {
         const float a0 = rng.range(0, 2 * kPi), a1 = a0 + rng.range(1.2f, 2.4f);
-        const auto path = lightningPath(cx + std::cos(a0) * r * 0.85f, cy + std::sin(a0) * r * 0.85f,
-                                        cx + std::cos(a1) * r * 0.85f, cy + std::sin(a1) * r * 0.85f,
-                                        4, 0.25f, rng);
+        const auto path = lightningPath(
+            cx + std::cos(a0) * r * 0.85f, cy + std::sin(a0) * r * 0.85f,
+            cx + std::cos(a1) * r * 0.85f, cy + std::sin(a1) * r * 0.85f, 4, 0.25f, rng);
         for (size_t i = 0; i + 1 < path.size(); ++i)
             glowLine(img, path[i].first, path[i].second, path[i + 1].first, path[i + 1].second,
                      0.8f, 1.5f, Rgb{240, 252, 255}, kElectric * 0.3f);
@@ -179,7 +184,8 @@ void menuBackdrop(Image& img, uint32_t seed)
     for (int gy = 0; gy < 20; ++gy)
         for (int gx = 0; gx < 15; ++gx) {
             const float n = hashNoise(gx, gy, seed + 9);
-            if (n > 0.9f) addGlow(img, gx * 16.0f + 8.0f, gy * 16.0f + 8.0f, 1.6f, kElectric, 0.35f);
+            if (n > 0.9f)
+                addGlow(img, gx * 16.0f + 8.0f, gy * 16.0f + 8.0f, 1.6f, kElectric, 0.35f);
         }
 }
 
@@ -188,7 +194,8 @@ void menuTitle(Image& img, const std::string& text, float top, float maxScale)
 {
     TitleStyle style;
     style.scale = maxScale;
-    while (titleWidth(text, style) > 214.0f) style.scale -= 0.05f;
+    while (titleWidth(text, style) > 214.0f)
+        style.scale -= 0.05f;
     const float w = titleWidth(text, style);
     drawTitle(img, text, (240.0f - w) * 0.5f, top, style);
 }
@@ -203,7 +210,7 @@ void divider(Image& img, float y, uint32_t seed)
         img.add(x, static_cast<int>(y) - 1, kElectric, fade * 0.3f);
         img.add(x, static_cast<int>(y) + 1, kElectric, fade * 0.3f);
     }
-    electricArc(img, 40, y, 200, y, seed, 0.5f, 0.06f);
+    electricArc(img, 40, y, 200, y, seed, 0.5f, 0.05f, 0);
 }
 
 /** Brushed dark steel of the play screen's control strip, in screen coordinates, so
@@ -235,8 +242,10 @@ Image paintArena()
             return;
         }
         // Tread plate outside the arena: steel with a faint diamond pattern.
-        const float u = std::fmod(x + y * 0.5f + 400.0f, 12.0f), v = std::fmod(x - y * 0.5f + 400.0f, 12.0f);
-        const float diamond = (std::fabs(u - 6.0f) < 1.2f || std::fabs(v - 6.0f) < 1.2f) ? 1.0f : 0.0f;
+        const float u = std::fmod(x + y * 0.5f + 400.0f, 12.0f),
+                    v = std::fmod(x - y * 0.5f + 400.0f, 12.0f);
+        const float diamond =
+            (std::fabs(u - 6.0f) < 1.2f || std::fabs(v - 6.0f) < 1.2f) ? 1.0f : 0.0f;
         const float n = fractalNoise(x, y, 30.0f, 3, 11);
         c = mix(hex(0x121a2c), hex(0x1e2638), n) + hex(0x0c1020) * (diamond * 0.6f);
         const float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
@@ -249,13 +258,16 @@ Image paintArena()
             floor = floor + hex(0x0a1a40) * (fractalNoise(x, y, 24.0f, 3, 21) * 0.6f);
             const float angle = std::atan2(y - cy, x - cx);
             const float spoke = std::fabs(std::sin(angle * 6.0f));
-            floor = floor + hex(0x12285a) * ((1.0f - smoothstep(0.0f, 0.04f, spoke)) * 0.5f * (1.0f - t));
+            floor = floor +
+                    hex(0x12285a) * ((1.0f - smoothstep(0.0f, 0.04f, spoke)) * 0.5f * (1.0f - t));
             const float ox = x - 122.0f, oy = y - 120.0f;
             const float od = std::sqrt(ox * ox + oy * oy);
             for (float orbit : {46.0f, 65.0f, 84.0f, 103.0f}) {
                 const float g = std::fabs(od - orbit);
                 floor = mix(floor, hex(0x02050e), (1.0f - smoothstep(0.3f, 1.2f, g)) * 0.7f);
-                floor = floor + hex(0x2a5a9a) * ((1.0f - smoothstep(0.0f, 0.9f, std::fabs(od - orbit - 1.3f))) * 0.35f);
+                floor = floor +
+                        hex(0x2a5a9a) *
+                            ((1.0f - smoothstep(0.0f, 0.9f, std::fabs(od - orbit - 1.3f))) * 0.35f);
             }
             c = mix(c, floor, clampf(106.5f - d, 0.0f, 1.0f));
             // The rim: a steel tube lit from the top left, with an electric inner lip.
@@ -286,7 +298,8 @@ Image paintArena()
             if (d < 21.0f || d > 27.0f) continue;
             const float s = (d - 24.0f) / 3.0f;
             const float nz = std::sqrt(std::max(0.0f, 1.0f - s * s));
-            const float lit = clampf(-0.55f * s * (px - cx) / d - 0.65f * s * (py - cy) / d + 0.5f * nz, 0.0f, 1.0f);
+            const float lit = clampf(
+                -0.55f * s * (px - cx) / d - 0.65f * s * (py - cy) / d + 0.5f * nz, 0.0f, 1.0f);
             const float cover = clampf(d - 21.0f, 0.0f, 1.0f) * clampf(27.0f - d, 0.0f, 1.0f);
             img.blend(ix, iy, mix(hex(0x161c2a), hex(0xb0bccc), lit), cover);
         }
@@ -298,7 +311,8 @@ Image paintArena()
         // A conduit from the housing to the rim.
         for (float t = 14.0f; t < len - 112.0f; t += 0.5f)
             fillDisc(img, sx + ux * t, sy + uy * t, 4.0f, mix(kSteelDark, kSteel, 0.5f), 1.0f);
-        strokeLine(img, sx + ux * 14, sy + uy * 14 - 1.5f, sx + ux * (len - 112), sy + uy * (len - 112) - 1.5f, 1.0f, hex(0x8090a8), 0.7f);
+        strokeLine(img, sx + ux * 14, sy + uy * 14 - 1.5f, sx + ux * (len - 112),
+                   sy + uy * (len - 112) - 1.5f, 1.0f, hex(0x8090a8), 0.7f);
         addGlow(img, sx, sy, 16.0f, kElectric, 0.35f);
         for (int iy = static_cast<int>(sy) - 22; iy <= static_cast<int>(sy) + 22; ++iy)
             for (int ix = static_cast<int>(sx) - 22; ix <= static_cast<int>(sx) + 22; ++ix) {
@@ -309,19 +323,22 @@ Image paintArena()
                     img.blend(ix, iy, Rgb{0, 0, 4}, 0.5f * (1.0f - smoothstep(19.0f, 23.0f, d)));
                     continue;
                 }
-                const float ax = (px - sx) / std::max(d, 0.01f), ay = (py - sy) / std::max(d, 0.01f);
+                const float ax = (px - sx) / std::max(d, 0.01f),
+                            ay = (py - sy) / std::max(d, 0.01f);
                 Rgb c;
                 if (d > 15.5f) { // outer steel collar, a rounded ring
                     const float s = (d - 17.5f) / 2.2f;
                     const float nz = std::sqrt(std::max(0.0f, 1.0f - s * s));
-                    const float lit = clampf(-0.55f * s * ax - 0.65f * s * ay + 0.5f * nz, 0.0f, 1.0f);
+                    const float lit =
+                        clampf(-0.55f * s * ax - 0.65f * s * ay + 0.5f * nz, 0.0f, 1.0f);
                     c = mix(hex(0x1a2030), hex(0xb8c4d6), lit);
                 } else if (d > 8.0f) { // copper windings
                     const float a = std::atan2(ay, ax);
                     const float wind = 0.5f + 0.5f * std::sin(a * 22.0f);
                     const float s = (d - 11.75f) / 3.75f;
                     const float nz = std::sqrt(std::max(0.0f, 1.0f - s * s));
-                    const float lit = clampf(-0.5f * s * ax - 0.6f * s * ay + 0.62f * nz, 0.0f, 1.0f);
+                    const float lit =
+                        clampf(-0.5f * s * ax - 0.6f * s * ay + 0.62f * nz, 0.0f, 1.0f);
                     c = mix(hex(0x3a1a08), hex(0xe08a40), lit * (0.55f + 0.45f * wind));
                     c = mix(c, hex(0xffe0b0), std::pow(lit, 8.0f) * 0.6f);
                 } else if (d > 6.0f) { // bright bezel of the light socket
@@ -364,8 +381,10 @@ Image paintHudPanel()
             const float px = x + 0.5f, py = y + 0.5f;
             if (py < 15.0f || px + py < 30.0f) continue;
             const float edgeTop = py - 15.0f, edgeLeft = (px + py - 30.0f) * 0.707f;
-            const float brush = fractalNoise((px + ox) * 0.15f, (py + oy) * 4.0f, 6.0f, 3, 91) - 0.5f;
-            Rgb c = mix(hex(0x4a5468), hex(0x2a3040), py / 58.0f) + Rgb{1, 1, 1.2f} * (brush * 16.0f);
+            const float brush =
+                fractalNoise((px + ox) * 0.15f, (py + oy) * 4.0f, 6.0f, 3, 91) - 0.5f;
+            Rgb c =
+                mix(hex(0x4a5468), hex(0x2a3040), py / 58.0f) + Rgb{1, 1, 1.2f} * (brush * 16.0f);
             if (edgeTop < 1.5f || edgeLeft < 1.5f) c = mix(c, hex(0xc8d4e6), 0.7f);
             if (x >= 173) c = c * 0.4f;
             img.at(x, y) = c;
@@ -426,7 +445,8 @@ Image paintHighScores()
     for (int i = 0; i < 10; ++i) {
         const int y = 115 + 20 * i;
         if (i % 2 == 1) fillRect(img, 8, y, 178, 20, hex(0x0c1834), 0.8f);
-        for (int x = 8; x < 186; ++x) img.add(x, y + 19, hex(0x10224a), 0.5f);
+        for (int x = 8; x < 186; ++x)
+            img.add(x, y + 19, hex(0x10224a), 0.5f);
         const std::string rank = std::to_string(i + 1);
         const int rx = 222 - static_cast<int>(rank.size()) * kCellWidth + 4;
         drawSmallText(img, rank, rx + 1, y + 1, hex(0x05070e));
@@ -443,16 +463,17 @@ Image paintOptions()
     menuTitle(img, "Options", 6, 2.8f);
     divider(img, 66, 7);
     // Rows: Sound (with its icon), Volume (with the bar's trough), Clear Scores.
-    recess(img, 52, 72, 116, 26, 5, kSlot);
-    recess(img, 52, 92, 176, 23, 5, kSlot);
-    recess(img, 56, 94, 168, 19, 6, hex(0x03060e));
+    recess(img, 52, 72, 178, 46, 5, kSlot);
+    recess(img, 58, 96, 164, 14, 6, hex(0x03060e));
     recess(img, 52, 117, 184, 26, 5, kSlot);
     recess(img, 52, 267, 70, 26, 5, kSlot);
     // The key buttons' frame: a steel bezel around the panel the code darkens.
     plate(img, 60, 165, 174, 105, 7, hex(0x30384c), 66);
     recess(img, 64, 169, 166, 97, 4, hex(0x101a34));
-    const int keys[4][4] = {{70, 175, 56, 40}, {149, 175, 70, 40}, {70, 215, 56, 40}, {149, 215, 70, 40}};
-    for (const auto& k : keys) plate(img, k[0] + 1.0f, k[1] + 1.0f, k[2] - 2.0f, k[3] - 2.0f, 5, hex(0x3a4660), 88);
+    const int keys[4][4] = {
+        {70, 175, 56, 40}, {149, 175, 70, 40}, {70, 215, 56, 40}, {149, 215, 70, 40}};
+    for (const auto& k : keys)
+        plate(img, k[0] + 1.0f, k[1] + 1.0f, k[2] - 2.0f, k[3] - 2.0f, 5, hex(0x3a4660), 88);
     // A conduit down the left edge with a node beside each row.
     for (int y = 78; y < 292; ++y) {
         img.add(20, y, kElectric, 0.35f);
@@ -478,20 +499,20 @@ Image paintGrid()
         c = mix(hex(0x0a1840), kNavyDeep, smoothstep(0.0f, 150.0f, ady));
         if (ady > 2.0f) {
             // Perspective grid on a floor below and a ceiling above the horizon.
-            const float depth = 900.0f / ady;         // distance of the plane point
+            const float depth = 2400.0f / ady;              // distance of the plane point
             const float wx = (x - 120.0f) * depth / 120.0f; // world x
-            const float gz = std::fmod(depth + 1000.0f, 18.0f);
-            const float gx = std::fmod(std::fabs(wx) + 9.0f, 18.0f);
-            const float pxPerUnitZ = ady * ady / 900.0f; // screen pixels per unit of depth
+            const float gz = std::fmod(depth + 1000.0f, 10.0f);
+            const float gx = std::fmod(std::fabs(wx) + 5.0f, 10.0f);
+            const float pxPerUnitZ = ady * ady / 2400.0f; // screen pixels per unit of depth
             const float pxPerUnitX = 120.0f / depth;
-            const float lz = 1.0f - smoothstep(0.0f, 1.2f, std::min(gz, 18.0f - gz) * pxPerUnitZ);
-            const float lx = 1.0f - smoothstep(0.0f, 1.2f, std::fabs(gx - 9.0f) * pxPerUnitX);
+            const float lz = 1.0f - smoothstep(0.0f, 1.2f, std::min(gz, 10.0f - gz) * pxPerUnitZ);
+            const float lx = 1.0f - smoothstep(0.0f, 1.2f, std::fabs(gx - 5.0f) * pxPerUnitX);
             const float fade = smoothstep(4.0f, 90.0f, ady);
             const float line = std::max(lz, lx) * fade;
             c = c + hex(0x2a6cff) * (line * 0.75f) + hex(0x9fd8ff) * (line * line * 0.25f);
         }
-        c = c + hex(0x3a80ff) * (std::exp(-(dy * dy) / 60.0f) * 0.8f);
-        c = c + hex(0x1a3c90) * (std::exp(-(dy * dy) / 1500.0f) * 0.4f);
+        c = c + hex(0x3a80ff) * (std::exp(-(dy * dy) / 12.0f) * 0.7f);
+        c = c + hex(0x1a3c90) * (std::exp(-(dy * dy) / 900.0f) * 0.35f);
     });
     return img;
 }
@@ -532,7 +553,8 @@ Image paintLogo()
     style.outline = hex(0x140408);
     style.glow = hex(0x3a8cff);
     style.glowStrength = 0.7f;
-    while (titleWidth("VEMRA", style) > 184.0f) style.scale -= 0.05f;
+    while (titleWidth("VEMRA", style) > 184.0f)
+        style.scale -= 0.05f;
     drawTitle(img, "VEMRA", (200.0f - titleWidth("VEMRA", style)) * 0.5f, 132, style);
     // Keep the edge black: the logo is faded in over a black screen.
     img.shade([&](float x, float y, Rgb& c) {

@@ -194,8 +194,10 @@ Image makeFontSheet()
                 // baseline and the descenders; edges facing up catch extra light.
                 const float t = clampf(static_cast<float>(y) / 15.0f, 0.0f, 1.0f);
                 Rgb c = mix(Rgb{255, 118, 84}, Rgb{196, 24, 24}, t);
-                if (!glyphInk(cell, x, y - 1)) c = mix(c, Rgb{255, 196, 150}, 0.45f);
-                else if (!glyphInk(cell, x, y + 1)) c = c * 0.82f;
+                if (!glyphInk(cell, x, y - 1))
+                    c = mix(c, Rgb{255, 196, 150}, 0.45f);
+                else if (!glyphInk(cell, x, y + 1))
+                    c = c * 0.82f;
                 sheet.at(ox + x, oy + y) = c;
                 sheet.alphaAt(ox + x, oy + y) = 1.0f;
             }
@@ -253,7 +255,8 @@ void drawTitle(Image& img, const std::string& text, float x, float y, const Titl
             // Outline and glow come from a blurred look at the neighbourhood.
             float around = 0.0f;
             for (int dj = -2; dj <= 2; ++dj)
-                for (int di = -2; di <= 2; ++di) around = std::max(around, at(i + di, j + dj));
+                for (int di = -2; di <= 2; ++di)
+                    around = std::max(around, at(i + di, j + dj));
             float halo = 0.0f;
             for (int dj = -6; dj <= 6; dj += 2)
                 for (int di = -6; di <= 6; di += 2)

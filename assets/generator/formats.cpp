@@ -68,8 +68,11 @@ Bytes encodeBitmap(const IndexedImage& img)
         Bytes row(rowBytes, 0);
         for (int x = 0; x < img.width; ++x) {
             const uint8_t v = img.index[static_cast<size_t>(y) * img.width + x];
-            if (img.bits == 8) row[static_cast<size_t>(x)] = v;
-            else row[static_cast<size_t>(x / 2)] |= static_cast<uint8_t>(x % 2 == 0 ? v << 4 : v & 0x0F);
+            if (img.bits == 8)
+                row[static_cast<size_t>(x)] = v;
+            else
+                row[static_cast<size_t>(x / 2)] |=
+                    static_cast<uint8_t>(x % 2 == 0 ? v << 4 : v & 0x0F);
         }
         b.insert(b.end(), row.begin(), row.end());
     }
@@ -86,13 +89,13 @@ Bytes encodeWave(const std::vector<uint8_t>& samples)
     putTag(b, "WAVE");
     putTag(b, "fmt ");
     put32(b, 18);
-    put16(b, 1);                 // PCM
-    put16(b, 1);                 // mono
-    put32(b, kSampleRate);       // samples per second
-    put32(b, kSampleRate);       // bytes per second
-    put16(b, 1);                 // block alignment
-    put16(b, 8);                 // bits per sample
-    put16(b, 0);                 // extra size
+    put16(b, 1);           // PCM
+    put16(b, 1);           // mono
+    put32(b, kSampleRate); // samples per second
+    put32(b, kSampleRate); // bytes per second
+    put16(b, 1);           // block alignment
+    put16(b, 8);           // bits per sample
+    put16(b, 0);           // extra size
     putTag(b, "fact");
     put32(b, 4);
     put32(b, n);
@@ -110,13 +113,15 @@ Bytes encodeModel(const std::vector<ModelPart>& parts)
     for (const ModelPart& part : parts) {
         put32(b, static_cast<uint32_t>(part.vertices.size()));
         for (const ModelVertex& v : part.vertices) {
-            for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz}) putFloat(b, f);
+            for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz})
+                putFloat(b, f);
             put16(b, v.colour);
             put16(b, 0); // reserved
         }
         const ModelMaterial& m = part.material;
         for (const float* group : {m.ambient, m.diffuse, m.specular, m.emissive})
-            for (int i = 0; i < 3; ++i) putFloat(b, group[i]);
+            for (int i = 0; i < 3; ++i)
+                putFloat(b, group[i]);
     }
     return b;
 }

@@ -29,7 +29,10 @@ int code15(Level3 l) { return (l.r << 10) | (l.g << 5) | l.b; }
 Level3 levelsOf(int code) { return {(code >> 10) & 31, (code >> 5) & 31, code & 31}; }
 Rgb8 rgbOf(Level3 l) { return {levelValue(l.r), levelValue(l.g), levelValue(l.b)}; }
 
-int toLevel(float v) { return std::clamp(static_cast<int>(std::lround(v * 31.0f / 255.0f)), 0, 31); }
+int toLevel(float v)
+{
+    return std::clamp(static_cast<int>(std::lround(v * 31.0f / 255.0f)), 0, 31);
+}
 
 struct Box {
     std::vector<std::pair<int, int>> entries; ///< (15-bit colour, pixel count)
@@ -68,11 +71,13 @@ std::vector<Level3> medianCut(const std::map<int, int>& histogram, int wanted)
     std::vector<Level3> result;
     if (histogram.empty()) return result;
     if (static_cast<int>(histogram.size()) <= wanted) {
-        for (const auto& [code, n] : histogram) result.push_back(levelsOf(code));
+        for (const auto& [code, n] : histogram)
+            result.push_back(levelsOf(code));
         return result;
     }
     std::vector<Box> boxes(1);
-    for (const auto& e : histogram) boxes[0].entries.push_back(e);
+    for (const auto& e : histogram)
+        boxes[0].entries.push_back(e);
     while (static_cast<int>(boxes.size()) < wanted) {
         // Split the box with the largest (spread x sqrt(pixels)); weights favour the
         // channels the eye is most sensitive to.
@@ -81,7 +86,8 @@ std::vector<Level3> medianCut(const std::map<int, int>& histogram, int wanted)
         for (size_t i = 0; i < boxes.size(); ++i) {
             if (boxes[i].entries.size() < 2) continue;
             double pixels = 0;
-            for (const auto& e : boxes[i].entries) pixels += e.second;
+            for (const auto& e : boxes[i].entries)
+                pixels += e.second;
             static constexpr double weight[3] = {1.0, 1.2, 0.8};
             for (int c = 0; c < 3; ++c) {
                 int lo = 0;
@@ -105,7 +111,8 @@ std::vector<Level3> medianCut(const std::map<int, int>& histogram, int wanted)
                                                         : a.first < b.first;
         });
         long total = 0;
-        for (const auto& e : box.entries) total += e.second;
+        for (const auto& e : box.entries)
+            total += e.second;
         long run = 0;
         size_t cut = 1;
         for (size_t i = 0; i + 1 < box.entries.size(); ++i) {
@@ -129,7 +136,8 @@ std::vector<Level3> medianCut(const std::map<int, int>& histogram, int wanted)
         box.entries.resize(cut);
         boxes.push_back(std::move(upper));
     }
-    for (const Box& b : boxes) result.push_back(average(b));
+    for (const Box& b : boxes)
+        result.push_back(average(b));
     return result;
 }
 
@@ -165,16 +173,41 @@ IndexedImage quantise(const Image& img, const QuantiseOptions& options)
     if (options.key != Key::None)
         for (Level3& l : levels)
             if (code15(l) == code15(keyLevels)) {
-                if (options.key == Key::Black) l.b = 1;
-                else l.g = 1;
+                if (options.key == Key::Black)
+                    l.b = 1;
+                else
+                    l.g = 1;
             }
     if (options.key != Key::None) levels.insert(levels.begin(), keyLevels);
-    for (const Level3& l : levels) out.palette.push_back(rgbOf(l));
+    for (const Level3& l : levels)
+        out.palette.push_back(rgbOf(l));
 
     // Map every opaque pixel to its nearest palette entry (never the key), carrying the
     // error in level units to the opaque neighbours for diffusion dithering.
     std::vector<std::array<float, 3>> err(static_cast<size_t>(w) * h, {0, 0, 0});
     const size_t first = static_cast<size_t>(reserved);
+    // Nearest entries of queries rounded to half a level, found once each.
+    std::vector<int16_t> nearest(64 * 64 * 64, -1);
+    auto findNearest = [&](const float v[3]) {
+        int q[3];
+        for (int k = 0; k < 3; ++k)
+            q[k] = std::clamp(static_cast<int>(std::lround(v[k] * 2.0f)), 0, 63);
+        int16_t& cached = nearest[static_cast<size_t>((q[0] * 64 + q[1]) * 64 + q[2])];
+        if (cached >= 0) return static_cast<size_t>(cached);
+        size_t best = first;
+        float bestD = 1e30f;
+        for (size_t e = first; e < levels.size(); ++e) {
+            const float dr = q[0] * 0.5f - levels[e].r, dg = q[1] * 0.5f - levels[e].g;
+            const float db = q[2] * 0.5f - levels[e].b;
+            const float d = 0.30f * dr * dr + 0.45f * dg * dg + 0.25f * db * db;
+            if (d < bestD) {
+                bestD = d;
+                best = e;
+            }
+        }
+        cached = static_cast<int16_t>(best);
+        return best;
+    };
     for (int y = 0; y < h; ++y) {
         const bool rightward = (y % 2) == 0;
         for (int i = 0; i < w; ++i) {
@@ -187,27 +220,22 @@ IndexedImage quantise(const Image& img, const QuantiseOptions& options)
             const Rgb c = clampRgb(img.at(x, y));
             float v[3] = {c.r * 31.0f / 255.0f, c.g * 31.0f / 255.0f, c.b * 31.0f / 255.0f};
             if (options.dither == Dither::Diffuse)
-                for (int k = 0; k < 3; ++k) v[k] = std::clamp(v[k] + err[p][k], -0.5f, 31.5f);
+                for (int k = 0; k < 3; ++k)
+                    v[k] = std::clamp(v[k] + err[p][k], -0.5f, 31.5f);
             else if (options.dither == Dither::Ordered)
-                for (int k = 0; k < 3; ++k) v[k] += (kBayer4[y & 3][x & 3] + 0.5f) / 16.0f - 0.5f;
-            size_t best = first;
-            float bestD = 1e30f;
-            for (size_t e = first; e < levels.size(); ++e) {
-                const float dr = v[0] - levels[e].r, dg = v[1] - levels[e].g, db = v[2] - levels[e].b;
-                const float d = 0.30f * dr * dr + 0.45f * dg * dg + 0.25f * db * db;
-                if (d < bestD) {
-                    bestD = d;
-                    best = e;
-                }
-            }
+                for (int k = 0; k < 3; ++k)
+                    v[k] += (kBayer4[y & 3][x & 3] + 0.5f) / 16.0f - 0.5f;
+            const size_t best = findNearest(v);
             out.index[p] = static_cast<uint8_t>(best);
             if (options.dither != Dither::Diffuse) continue;
-            const float e3[3] = {v[0] - levels[best].r, v[1] - levels[best].g, v[2] - levels[best].b};
+            const float e3[3] = {v[0] - levels[best].r, v[1] - levels[best].g,
+                                 v[2] - levels[best].b};
             const int dir = rightward ? 1 : -1;
             auto spreadTo = [&](int nx, int ny, float k) {
                 if (nx < 0 || nx >= w || ny >= h || !opaque(nx, ny)) return;
                 auto& t = err[static_cast<size_t>(ny) * w + nx];
-                for (int c3 = 0; c3 < 3; ++c3) t[c3] += e3[c3] * k;
+                for (int c3 = 0; c3 < 3; ++c3)
+                    t[c3] += e3[c3] * k;
             };
             spreadTo(x + dir, y, 7.0f / 16.0f);
             spreadTo(x - dir, y + 1, 3.0f / 16.0f);
@@ -226,7 +254,8 @@ IndexedImage greyMask(const Image& img)
     out.width = img.width();
     out.height = img.height();
     out.bits = 8;
-    for (int k = 0; k < 32; ++k) out.palette.push_back({levelValue(k), levelValue(k), levelValue(k)});
+    for (int k = 0; k < 32; ++k)
+        out.palette.push_back({levelValue(k), levelValue(k), levelValue(k)});
     out.palette.resize(256, Rgb8{});
     out.index.resize(static_cast<size_t>(out.width) * out.height);
     for (int y = 0; y < out.height; ++y)

@@ -1,6 +1,6 @@
 /** @file pictures.cpp  The list of bitmaps and how each is palettised. */
-#include "font.h"
 #include "pictures.h"
+#include "font.h"
 
 namespace assetgen {
 
@@ -16,9 +16,7 @@ Picture make(int number, const char* name, PictureKind kind, Image painting, int
     p.painting = std::move(painting);
     switch (kind) {
     case PictureKind::Mask: p.bitmap = greyMask(p.painting); break;
-    case PictureKind::Opaque:
-        p.bitmap = quantise(p.painting, {colours, dither, Key::None});
-        break;
+    case PictureKind::Opaque: p.bitmap = quantise(p.painting, {colours, dither, Key::None}); break;
     case PictureKind::KeyedBlack:
         p.bitmap = quantise(p.painting, {colours, dither, Key::Black});
         break;
@@ -41,9 +39,12 @@ std::vector<Picture> makePictures()
     list.push_back(make(106, "logo", PictureKind::Opaque, paintLogo(), 256, Dither::Diffuse));
     list.push_back(make(107, "sparkMask", PictureKind::Mask, paintSparkGlow()));
     list.push_back(make(108, "orbShadow", PictureKind::KeyedRed, paintOrbShadow(), 16));
-    list.push_back(make(113, "highScoresBg", PictureKind::Opaque, paintHighScores(), 256, Dither::Diffuse));
-    list.push_back(make(114, "mainMenuBg", PictureKind::Opaque, paintMainMenu(), 256, Dither::Diffuse));
-    list.push_back(make(115, "optionsBg", PictureKind::Opaque, paintOptions(), 256, Dither::Diffuse));
+    list.push_back(
+        make(113, "highScoresBg", PictureKind::Opaque, paintHighScores(), 256, Dither::Diffuse));
+    list.push_back(
+        make(114, "mainMenuBg", PictureKind::Opaque, paintMainMenu(), 256, Dither::Diffuse));
+    list.push_back(
+        make(115, "optionsBg", PictureKind::Opaque, paintOptions(), 256, Dither::Diffuse));
     list.push_back(make(116, "gridBg", PictureKind::Opaque, paintGrid(), 256, Dither::Diffuse));
     list.push_back(make(118, "font", PictureKind::KeyedBlack, makeFontSheet()));
     list.push_back(make(122, "coilLightMask", PictureKind::Mask, coil));
@@ -54,7 +55,8 @@ std::vector<Picture> makePictures()
     list.push_back(make(129, "barOn", PictureKind::KeyedBlack, paintBar(true)));
     list.push_back(make(135, "lightningFrames", PictureKind::KeyedBlack, paintLightningFrames()));
     list.push_back(make(137, "shardMask", PictureKind::Mask, paintShardFrames()));
-    list.push_back(make(138, "hudPanel", PictureKind::Opaque, paintHudPanel(), 256, Dither::Diffuse));
+    list.push_back(
+        make(138, "hudPanel", PictureKind::Opaque, paintHudPanel(), 256, Dither::Diffuse));
     return list;
 }
 

@@ -22,8 +22,8 @@ struct Picture {
     int number = 0;
     std::string name;
     PictureKind kind = PictureKind::Opaque;
-    Image painting{1, 1};   ///< the picture as painted; coverage says where it is solid
-    IndexedImage bitmap;    ///< what is written to the bitmap file
+    Image painting{1, 1}; ///< the picture as painted; coverage says where it is solid
+    IndexedImage bitmap;  ///< what is written to the bitmap file
 };
 
 // Backgrounds (backgrounds.cpp), each 240 x 320 unless noted.
@@ -38,14 +38,14 @@ Image paintHudPanel(); ///< 175 x 58, drawn at (65, 262) over the arena
 // Sprites (sprites.cpp). Coverage marks the solid or opaque parts.
 Image paintOrbBody();
 Image paintOrbShadow();
-Image paintBallFrames();     ///< 25 cells; coverage is the ball's mask
-Image paintSparkGlow();      ///< 8 cells; coverage is the glow
-Image paintCoilLights();     ///< 3 cells; coverage is the round light
+Image paintBallFrames(); ///< 25 cells; coverage is the ball's mask
+Image paintSparkGlow();  ///< 8 cells; coverage is the glow
+Image paintCoilLights(); ///< 3 cells; coverage is the round light
 Image paintBoltFrames();
 Image paintSoundIcon();
 Image paintBar(bool filled);
 Image paintLightningFrames();
-Image paintShardFrames();    ///< 36 cells; coverage is the shard
+Image paintShardFrames(); ///< 36 cells; coverage is the shard
 
 /** All 21 pictures, in bitmap-number order, painted and palettised. */
 std::vector<Picture> makePictures();

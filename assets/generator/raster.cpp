@@ -40,7 +40,8 @@ Image::Image(int width, int height, Rgb fill, float alpha)
 void Image::shade(const std::function<void(float, float, Rgb&)>& f)
 {
     for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) f(x + 0.5f, y + 0.5f, at(x, y));
+        for (int x = 0; x < w_; ++x)
+            f(x + 0.5f, y + 0.5f, at(x, y));
 }
 
 void Image::blend(int x, int y, Rgb colour, float a)
@@ -96,25 +97,28 @@ template <typename F> void forBox(Image& img, float x0, float y0, float x1, floa
     const int ix1 = std::min(img.width() - 1, static_cast<int>(std::ceil(x1)));
     const int iy1 = std::min(img.height() - 1, static_cast<int>(std::ceil(y1)));
     for (int y = iy0; y <= iy1; ++y)
-        for (int x = ix0; x <= ix1; ++x) f(x, y, x + 0.5f, y + 0.5f);
+        for (int x = ix0; x <= ix1; ++x)
+            f(x, y, x + 0.5f, y + 0.5f);
 }
 
 } // namespace
 
 void fillDisc(Image& img, float cx, float cy, float r, Rgb colour, float opacity)
 {
-    forBox(img, cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1, [&](int x, int y, float px, float py) {
-        img.blend(x, y, colour, opacity * discCoverage(px, py, cx, cy, r));
-    });
+    forBox(img, cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1,
+           [&](int x, int y, float px, float py) {
+               img.blend(x, y, colour, opacity * discCoverage(px, py, cx, cy, r));
+           });
 }
 
 void addGlow(Image& img, float cx, float cy, float radius, Rgb colour, float strength)
 {
     const float reach = radius * 3.0f;
-    forBox(img, cx - reach, cy - reach, cx + reach, cy + reach, [&](int x, int y, float px, float py) {
-        const float d2 = ((px - cx) * (px - cx) + (py - cy) * (py - cy)) / (radius * radius);
-        img.add(x, y, colour, strength * std::exp(-d2));
-    });
+    forBox(img, cx - reach, cy - reach, cx + reach, cy + reach,
+           [&](int x, int y, float px, float py) {
+               const float d2 = ((px - cx) * (px - cx) + (py - cy) * (py - cy)) / (radius * radius);
+               img.add(x, y, colour, strength * std::exp(-d2));
+           });
 }
 
 void strokeLine(Image& img, float ax, float ay, float bx, float by, float width, Rgb colour,
@@ -128,8 +132,8 @@ void strokeLine(Image& img, float ax, float ay, float bx, float by, float width,
            });
 }
 
-void glowLine(Image& img, float ax, float ay, float bx, float by, float coreWidth,
-              float glowRadius, Rgb core, Rgb glow)
+void glowLine(Image& img, float ax, float ay, float bx, float by, float coreWidth, float glowRadius,
+              Rgb core, Rgb glow)
 {
     const float h = glowRadius * 2.5f + coreWidth;
     forBox(img, std::min(ax, bx) - h, std::min(ay, by) - h, std::max(ax, bx) + h,
@@ -146,7 +150,8 @@ void glowLine(Image& img, float ax, float ay, float bx, float by, float coreWidt
 void fillRect(Image& img, int x, int y, int w, int h, Rgb colour, float opacity)
 {
     for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) img.blend(i, j, colour, opacity);
+        for (int i = x; i < x + w; ++i)
+            img.blend(i, j, colour, opacity);
 }
 
 float roundRectDistance(float px, float py, float x, float y, float w, float h, float radius)
@@ -220,7 +225,8 @@ std::vector<std::pair<float, float>> lightningPath(float ax, float ay, float bx,
             const auto [x1, y1] = pts[i + 1];
             const float len = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
             const float off = rng.range(-1.0f, 1.0f) * roughness * len;
-            const float nx = len > 0 ? -(y1 - y0) / len : 0.0f, ny = len > 0 ? (x1 - x0) / len : 0.0f;
+            const float nx = len > 0 ? -(y1 - y0) / len : 0.0f,
+                        ny = len > 0 ? (x1 - x0) / len : 0.0f;
             next.push_back(pts[i]);
             next.push_back({(x0 + x1) * 0.5f + nx * off, (y0 + y1) * 0.5f + ny * off});
         }

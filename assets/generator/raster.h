@@ -16,7 +16,10 @@ struct Rgb {
 inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 inline Rgb operator-(Rgb a, Rgb b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
 inline Rgb operator*(Rgb a, float k) { return {a.r * k, a.g * k, a.b * k}; }
-inline Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r / 255.0f, a.g * b.g / 255.0f, a.b * b.b / 255.0f}; }
+inline Rgb operator*(Rgb a, Rgb b)
+{
+    return {a.r * b.r / 255.0f, a.g * b.g / 255.0f, a.b * b.b / 255.0f};
+}
 
 float clampf(float v, float lo, float hi);
 float smoothstep(float e0, float e1, float x);
@@ -30,7 +33,7 @@ float luminance(Rgb c);
 /** A width x height canvas of float colours plus a coverage (alpha) plane, which the
  *  keyed and masked pictures use to say where the picture is see-through. */
 class Image {
-public:
+  public:
     Image(int width, int height, Rgb fill = {}, float alpha = 1.0f);
 
     int width() const { return w_; }
@@ -50,7 +53,7 @@ public:
     /** Copies src into this image at (dx, dy), colour and coverage. */
     void paste(const Image& src, int dx, int dy);
 
-private:
+  private:
     int w_, h_;
     std::vector<Rgb> px_;
     std::vector<float> alpha_;
@@ -69,8 +72,8 @@ void addGlow(Image& img, float cx, float cy, float radius, Rgb colour, float str
 void strokeLine(Image& img, float ax, float ay, float bx, float by, float width, Rgb colour,
                 float opacity = 1.0f);
 /** Additive stroke with a soft halo: a bright core of coreWidth and a glow of glowRadius. */
-void glowLine(Image& img, float ax, float ay, float bx, float by, float coreWidth,
-              float glowRadius, Rgb core, Rgb glow);
+void glowLine(Image& img, float ax, float ay, float bx, float by, float coreWidth, float glowRadius,
+              Rgb core, Rgb glow);
 void fillRect(Image& img, int x, int y, int w, int h, Rgb colour, float opacity = 1.0f);
 /** Rounded rectangle with anti-aliased corners. */
 void fillRoundRect(Image& img, float x, float y, float w, float h, float radius, Rgb colour,
@@ -87,7 +90,7 @@ float fractalNoise(float x, float y, float scale, int octaves, uint32_t seed);
 
 /** A small seeded generator (the same sequence on every run and machine). */
 class Lcg {
-public:
+  public:
     explicit Lcg(uint32_t seed) : state_(seed) {}
     uint32_t next();
     /** Uniform in [0, 1). */
@@ -95,7 +98,7 @@ public:
     /** Uniform in [lo, hi). */
     float range(float lo, float hi) { return lo + (hi - lo) * uniform(); }
 
-private:
+  private:
     uint32_t state_;
 };
 

@@ -65,7 +65,8 @@ Image paintOrbBody()
             // Polished steel: a cool reflection of the floor below, a bright sky above.
             Rgb c = mix(hex(0x2c3240), hex(0xb4bece), lit);
             c = mix(c, hex(0x30507a), clampf(v * 0.8f, 0.0f, 1.0f) * 0.5f);
-            const float spec = std::pow(clampf(-0.5f * u - 0.62f * v + 0.6f * z, 0.0f, 1.0f), 18.0f);
+            const float spec =
+                std::pow(clampf(-0.5f * u - 0.62f * v + 0.6f * z, 0.0f, 1.0f), 18.0f);
             c = mix(c, Rgb{255, 255, 255}, spec);
             if (u * u + v * v > 0.72f) c = c * 0.8f + Rgb{10, 12, 16};
             img.at(x, y) = c;
@@ -102,8 +103,9 @@ Image paintBallFrames()
             const float a0 = phase * (a % 2 == 0 ? 1.0f : -1.0f) + a * 2.1f;
             const float a1 = a0 + 1.6f + 0.5f * std::sin(phase * 2.0f + a);
             const float r0 = 9.5f, r1 = a == 2 ? 14.0f : 9.5f;
-            const auto paths = crackle(16 + std::cos(a0) * r0, 16 + std::sin(a0) * r0,
-                                       16 + std::cos(a1) * r1, 16 + std::sin(a1) * r1, 0.3f, 1, rng);
+            const auto paths =
+                crackle(16 + std::cos(a0) * r0, 16 + std::sin(a0) * r0, 16 + std::cos(a1) * r1,
+                        16 + std::sin(a1) * r1, 0.3f, 1, rng);
             arcs.insert(arcs.end(), paths.begin(), paths.end());
         }
         const float pulse = 0.5f + 0.5f * std::sin(phase * 3.0f);
@@ -119,8 +121,12 @@ Image paintBallFrames()
                     const float lit = sphereLight((px - 16) / r, (py - 16) / r, &z);
                     const float swirl = fractalNoise(px + f * 1.3f, py - f * 0.9f, 5.0f, 2, 7);
                     c = mix(hex(0x0a2a80), hex(0x3a9cff), lit);
-                    c = mix(c, kElectricWhite, std::pow(z, 4.0f) * (0.45f + 0.2f * pulse) + swirl * 0.2f);
-                    const float spec = std::pow(clampf(-0.5f * (px - 16) / r - 0.6f * (py - 16) / r + 0.62f * z, 0.0f, 1.0f), 20.0f);
+                    c = mix(c, kElectricWhite,
+                            std::pow(z, 4.0f) * (0.45f + 0.2f * pulse) + swirl * 0.2f);
+                    const float spec =
+                        std::pow(clampf(-0.5f * (px - 16) / r - 0.6f * (py - 16) / r + 0.62f * z,
+                                        0.0f, 1.0f),
+                                 20.0f);
                     c = mix(c, Rgb{255, 255, 255}, spec);
                     c = c + kElectric * (smoothstep(0.7f * r, r, d) * 0.45f);
                     alpha = clampf(r + 0.5f - d, 0.0f, 1.0f);
@@ -177,8 +183,10 @@ Image paintCoilLights()
                 float z = 0;
                 const float lit = sphereLight(u, v, &z);
                 Rgb c = mix(bases[k] * 0.45f, bases[k], lit);
-                if (k > 0) c = mix(c, Rgb{255, 250, 230}, std::pow(z, 6.0f) * 0.55f); // glowing core
-                const float spec = std::pow(clampf(-0.55f * u - 0.6f * v + 0.58f * z, 0.0f, 1.0f), 14.0f);
+                if (k > 0)
+                    c = mix(c, Rgb{255, 250, 230}, std::pow(z, 6.0f) * 0.55f); // glowing core
+                const float spec =
+                    std::pow(clampf(-0.55f * u - 0.6f * v + 0.58f * z, 0.0f, 1.0f), 14.0f);
                 c = mix(c, Rgb{255, 255, 255}, spec * 0.9f);
                 img.at(x, k * 10 + y) = c;
                 const float d = std::sqrt((px - 5) * (px - 5) + (py - 5) * (py - 5));
@@ -205,8 +213,9 @@ Image paintBoltFrames()
                 const float reach = haloR + 1.6f * flare;
                 if (d > reach) continue;
                 const float t = d / reach;
-                Rgb c = t < coreR / reach ? mix(Rgb{255, 255, 255}, hex(0xa8ecff), d / coreR)
-                                          : mix(hex(0x58c8ff), hex(0x1848d0), smoothstep(coreR / reach, 1.0f, t));
+                Rgb c = t < coreR / reach
+                            ? mix(Rgb{255, 255, 255}, hex(0xa8ecff), d / coreR)
+                            : mix(hex(0x58c8ff), hex(0x1848d0), smoothstep(coreR / reach, 1.0f, t));
                 c = c + hex(0x202060) * (flare * t);
                 img.at(ox + x, oy + y) = c;
                 img.alphaAt(ox + x, oy + y) = 1.0f;
@@ -214,7 +223,8 @@ Image paintBoltFrames()
         // Two sparks orbiting the plasma.
         for (int s = 0; s < 2; ++s) {
             const float a = phase * 2.0f + s * kPi;
-            const int sx = static_cast<int>(8 + std::cos(a) * 6.4f), sy = static_cast<int>(8 + std::sin(a) * 6.4f);
+            const int sx = static_cast<int>(8 + std::cos(a) * 6.4f),
+                      sy = static_cast<int>(8 + std::sin(a) * 6.4f);
             if (sx < 0 || sy < 0 || sx > 15 || sy > 15) continue;
             img.at(ox + sx, oy + sy) = kElectricWhite;
             img.alphaAt(ox + sx, oy + sy) = 1.0f;
@@ -227,15 +237,16 @@ Image paintSoundIcon()
 {
     Image img(20, 40, Rgb{}, 0.0f);
     for (int k = 0; k < 2; ++k) {
-        const Rgb base = k == 0 ? hex(0x3a8cff) : hex(0x7c8494);
-        const Rgb light = k == 0 ? hex(0xc8ecff) : hex(0xd0d4dc);
+        const Rgb base = k == 0 ? hex(0x1c5cf0) : hex(0x7c8494);
+        const Rgb light = k == 0 ? hex(0x6cc4ff) : hex(0xd0d4dc);
         const int oy = k * 20;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 20; ++x) {
                 const float px = x + 0.5f, py = y + 0.5f;
                 // Speaker: a box from x 2 to 6 and a cone widening to x 11.
                 const float half = px < 6.5f ? 3.0f : 3.0f + (px - 6.5f) * 1.15f;
-                const bool body = px >= 2.0f && px <= 11.5f && std::fabs(py - 10) <= std::min(half, 8.0f);
+                const bool body =
+                    px >= 2.0f && px <= 11.5f && std::fabs(py - 10) <= std::min(half, 8.0f);
                 bool wave = false;
                 if (k == 0) {
                     const float d = std::sqrt((px - 9) * (px - 9) + (py - 10) * (py - 10));
@@ -266,9 +277,12 @@ Image paintBar(bool filled)
             // A capsule 10 pixels high: rounded left end in cell 0 (from x 2), straight
             // in cell 1, rounded right end in cell 2 (to x 32 + 12).
             float d;
-            if (px < 7.0f) d = std::sqrt((px - 7) * (px - 7) + (py - 8) * (py - 8));
-            else if (px > 40.0f) d = std::sqrt((px - 40) * (px - 40) + (py - 8) * (py - 8));
-            else d = std::fabs(py - 8);
+            if (px < 7.0f)
+                d = std::sqrt((px - 7) * (px - 7) + (py - 8) * (py - 8));
+            else if (px > 40.0f)
+                d = std::sqrt((px - 40) * (px - 40) + (py - 8) * (py - 8));
+            else
+                d = std::fabs(py - 8);
             if (d > 5.0f) continue;
             const float t = (py - 3.0f) / 10.0f;
             Rgb c;
@@ -300,9 +314,10 @@ Image paintLightningFrames()
             const float angle = (a + rng.uniform() * 0.7f) * 2.0f * kPi / count;
             const float r1 = reach + rng.range(0.0f, 1.5f);
             const float bend = rng.range(-0.6f, 0.6f);
-            const auto paths = crackle(16 + std::cos(angle) * 8.0f, 16 + std::sin(angle) * 8.0f,
-                                       16 + std::cos(angle + bend) * r1, 16 + std::sin(angle + bend) * r1,
-                                       0.35f + f * 0.01f, f >= 6 ? 2 : 1, rng);
+            const auto paths =
+                crackle(16 + std::cos(angle) * 8.0f, 16 + std::sin(angle) * 8.0f,
+                        16 + std::cos(angle + bend) * r1, 16 + std::sin(angle + bend) * r1,
+                        0.35f + f * 0.01f, f >= 6 ? 2 : 1, rng);
             arcs.insert(arcs.end(), paths.begin(), paths.end());
         }
         const Rgb hot = mix(kElectricWhite, hex(0xffe0ff), f / 11.0f);
@@ -311,7 +326,8 @@ Image paintLightningFrames()
             for (int x = 0; x < 32; ++x) {
                 const float px = x + 0.5f, py = y + 0.5f;
                 float best = 1e9f;
-                for (const auto& path : arcs) best = std::min(best, pathDistance(path, px, py));
+                for (const auto& path : arcs)
+                    best = std::min(best, pathDistance(path, px, py));
                 if (best > 1.4f) continue;
                 img.at(ox + x, oy + y) = best < 0.6f ? hot : halo;
                 img.alphaAt(ox + x, oy + y) = 1.0f;
@@ -334,12 +350,15 @@ Image paintShardFrames()
         const float a = f * 2.0f * kPi / 36.0f, c = std::cos(a), s = std::sin(a);
         auto rotate = [&](P3 p) {
             const float d = axis.x * p.x + axis.y * p.y + axis.z * p.z;
-            const P3 cr{axis.y * p.z - axis.z * p.y, axis.z * p.x - axis.x * p.z, axis.x * p.y - axis.y * p.x};
-            return P3{p.x * c + cr.x * s + axis.x * d * (1 - c), p.y * c + cr.y * s + axis.y * d * (1 - c),
+            const P3 cr{axis.y * p.z - axis.z * p.y, axis.z * p.x - axis.x * p.z,
+                        axis.x * p.y - axis.y * p.x};
+            return P3{p.x * c + cr.x * s + axis.x * d * (1 - c),
+                      p.y * c + cr.y * s + axis.y * d * (1 - c),
                       p.z * c + cr.z * s + axis.z * d * (1 - c)};
         };
         P3 q[4];
-        for (int i = 0; i < 4; ++i) q[i] = rotate(shard[i]);
+        for (int i = 0; i < 4; ++i)
+            q[i] = rotate(shard[i]);
         const P3 n = rotate(P3{0, 0, 1});
         const float lit = std::fabs(-0.4f * n.x - 0.5f * n.y + 0.77f * n.z);
         const float body = 0.45f + 0.55f * lit;
@@ -360,15 +379,19 @@ Image paintShardFrames()
                 int hits = 0;
                 for (int sy = 0; sy < 4; ++sy)
                     for (int sx = 0; sx < 4; ++sx)
-                        if (insideQuad(x + (sx + 0.5f) / 4.0f - 16.0f, y + (sy + 0.5f) / 4.0f - 16.0f)) ++hits;
+                        if (insideQuad(x + (sx + 0.5f) / 4.0f - 16.0f,
+                                       y + (sy + 0.5f) / 4.0f - 16.0f))
+                            ++hits;
                 float edge = 1e9f;
                 for (int i = 0; i < 4; ++i)
-                    edge = std::min(edge, segmentDistance(x + 0.5f - 16, y + 0.5f - 16, q[i].x, q[i].y,
-                                                          q[(i + 1) % 4].x, q[(i + 1) % 4].y));
+                    edge =
+                        std::min(edge, segmentDistance(x + 0.5f - 16, y + 0.5f - 16, q[i].x, q[i].y,
+                                                       q[(i + 1) % 4].x, q[(i + 1) % 4].y));
                 float alpha = hits / 16.0f * body;
                 if (hits > 0 && edge < 1.0f) alpha = std::max(alpha, hits / 16.0f);
                 // A faint glow around the shard.
-                alpha = std::max(alpha, (hits == 0 ? 0.3f : 0.0f) * (1.0f - smoothstep(0.0f, 2.5f, edge)));
+                alpha = std::max(alpha,
+                                 (hits == 0 ? 0.3f : 0.0f) * (1.0f - smoothstep(0.0f, 2.5f, edge)));
                 img.at(ox + x, oy + y) = Rgb{255, 255, 255} * alpha;
                 img.alphaAt(ox + x, oy + y) = alpha;
             }

@@ -34,7 +34,8 @@ void encodeSettings(uint8_t* out)
     }
     out[kSoundOffset] = settings.SoundOn;
     putI32(out + kVolumeOffset, settings.Volume);
-    for (int k = 0; k < 4; ++k) putU16(out + kKeysOffset + 2 * k, input.KeyBindings[k]);
+    for (int k = 0; k < 4; ++k)
+        putU16(out + kKeysOffset + 2 * k, input.KeyBindings[k]);
     std::memcpy(out + kNameOffset, highScores.NewEntry.name, 3);
 }
 
@@ -72,7 +73,8 @@ void readSettings(FileHandle file)
     }
     readField(file, bytes, kSoundOffset, 1);
     readField(file, bytes, kVolumeOffset, 4);
-    for (int k = 0; k < 4; ++k) readField(file, bytes, kKeysOffset + 2 * k, 2);
+    for (int k = 0; k < 4; ++k)
+        readField(file, bytes, kKeysOffset + 2 * k, 2);
     readField(file, bytes, kNameOffset, 3);
 
     // No value is checked or changed, so the file is written back as it was read; every
@@ -85,7 +87,8 @@ void readSettings(FileHandle file)
     }
     settings.SoundOn = bytes[kSoundOffset];
     settings.Volume = getI32(bytes + kVolumeOffset);
-    for (int k = 0; k < 4; ++k) input.KeyBindings[k] = getU16(bytes + kKeysOffset + 2 * k);
+    for (int k = 0; k < 4; ++k)
+        input.KeyBindings[k] = getU16(bytes + kKeysOffset + 2 * k);
     std::memcpy(highScores.NewEntry.name, bytes + kNameOffset, 3);
     highScores.NewEntry.name[3] = 0;
 }
@@ -114,8 +117,7 @@ bool writeSettingsFile(const char* path)
     encodeSettings(bytes);
 
     deleteFile(temporary); // a leftover of an interrupted write
-    const FileHandle file =
-        openFile(temporary, kGenericWrite, kCreateNew, kAttributeHidden);
+    const FileHandle file = openFile(temporary, kGenericWrite, kCreateNew, kAttributeHidden);
     if (file == kInvalidFile) return false;
     uint32_t done = 0;
     bool written = writeFile(file, bytes, kSettingsFileSize, &done);

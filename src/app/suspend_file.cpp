@@ -28,17 +28,20 @@ constexpr size_t kTimeOffset = 2124;
 constexpr size_t kEnergyOffset = 2128;
 static_assert(kOrbsOffset + 10 * kOrbBytes == kSparksOffset &&
               kSparksOffset + 64 * kSparkBytes == kBoltsOffset &&
-              kBoltsOffset + 10 * kBoltBytes == kSpeedOffset && kEnergyOffset + 4 == kSuspendFileSize);
+              kBoltsOffset + 10 * kBoltBytes == kSpeedOffset &&
+              kEnergyOffset + 4 == kSuspendFileSize);
 
 /** The game as the bytes of the file. */
 void encodeGame(uint8_t* out)
 {
     for (int k = 0; k < 4; ++k)
         putU32(out + kCoilsOffset + 4 * k, game.coils[k].armTick - game.pauseStartTick);
-    for (int i = 0; i < 10; ++i) encodeOrb(game.orbs[i], out + kOrbsOffset + kOrbBytes * i);
+    for (int i = 0; i < 10; ++i)
+        encodeOrb(game.orbs[i], out + kOrbsOffset + kOrbBytes * i);
     for (int i = 0; i < 64; ++i)
         encodeSpark(game.sparks[i], out + kSparksOffset + kSparkBytes * i);
-    for (int i = 0; i < 10; ++i) encodeBolt(game.bolts[i], out + kBoltsOffset + kBoltBytes * i);
+    for (int i = 0; i < 10; ++i)
+        encodeBolt(game.bolts[i], out + kBoltsOffset + kBoltBytes * i);
     putF32(out + kSpeedOffset, game.gameSpeed);
     putF64(out + kAimOffset, game.aimAngle);
     putU32(out + kTimeOffset, game.pauseStartTick - game.gameStartTick);
@@ -88,7 +91,8 @@ void resumeGame(FileHandle file)
     // the new game and let each read overwrite what it reaches.
     uint8_t bytes[kSuspendFileSize];
     encodeGame(bytes);
-    for (int k = 0; k < 4; ++k) readField(file, bytes, kCoilsOffset + 4 * k, 4);
+    for (int k = 0; k < 4; ++k)
+        readField(file, bytes, kCoilsOffset + 4 * k, 4);
     readField(file, bytes, kOrbsOffset, 10 * kOrbBytes);
     readField(file, bytes, kSparksOffset, 64 * kSparkBytes);
     readField(file, bytes, kBoltsOffset, 10 * kBoltBytes);
@@ -100,10 +104,12 @@ void resumeGame(FileHandle file)
 
     for (int k = 0; k < 4; ++k)
         game.coils[k].armTick = game.pauseStartTick + getU32(bytes + kCoilsOffset + 4 * k);
-    for (int i = 0; i < 10; ++i) decodeOrb(bytes + kOrbsOffset + kOrbBytes * i, game.orbs[i]);
+    for (int i = 0; i < 10; ++i)
+        decodeOrb(bytes + kOrbsOffset + kOrbBytes * i, game.orbs[i]);
     for (int i = 0; i < 64; ++i)
         decodeSpark(bytes + kSparksOffset + kSparkBytes * i, game.sparks[i]);
-    for (int i = 0; i < 10; ++i) decodeBolt(bytes + kBoltsOffset + kBoltBytes * i, game.bolts[i]);
+    for (int i = 0; i < 10; ++i)
+        decodeBolt(bytes + kBoltsOffset + kBoltBytes * i, game.bolts[i]);
     game.gameSpeed = getF32(bytes + kSpeedOffset);
     game.aimAngle = getF64(bytes + kAimOffset);
     game.gameStartTick = game.pauseStartTick - getU32(bytes + kTimeOffset);

@@ -10,7 +10,8 @@ int insertHighScore()
     for (int i = 0; i < 10; ++i) {
         // Strictly greater: an equal time goes below the one already there.
         if (!(table[i].score < highScores.NewEntry.score)) continue;
-        for (int j = 9; j > i; --j) table[j] = table[j - 1];
+        for (int j = 9; j > i; --j)
+            table[j] = table[j - 1];
         table[i] = highScores.NewEntry;
         return i;
     }
@@ -33,7 +34,8 @@ void resetHighScores()
 int nameLength()
 {
     int length = 0;
-    while (length < 3 && highScores.NewEntry.name[length] != 0) ++length;
+    while (length < 3 && highScores.NewEntry.name[length] != 0)
+        ++length;
     return length;
 }
 
@@ -45,7 +47,8 @@ bool appendNameCode(uint8_t code)
     name[length] = code;
     // Whatever stood after the end of the name (a stored buffer can hold anything) goes,
     // so the name is exactly what was typed.
-    for (int i = length + 1; i < 4; ++i) name[i] = 0;
+    for (int i = length + 1; i < 4; ++i)
+        name[i] = 0;
     return true;
 }
 
@@ -54,6 +57,7 @@ bool removeNameCode()
     const int length = nameLength();
     if (length == 0) return false;
     uint8_t* const name = highScores.NewEntry.name;
-    for (int i = length - 1; i < 4; ++i) name[i] = 0;
+    for (int i = length - 1; i < 4; ++i)
+        name[i] = 0;
     return true;
 }

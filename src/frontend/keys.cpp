@@ -34,7 +34,8 @@ bool captureKey()
 {
     for (int code = 0; code < 256; ++code) {
         if (app.keys.held[code] == 0 || excludedFromCapture(code)) continue;
-        if (input.captureIndex < 4) input.KeyBindings[input.captureIndex] = static_cast<uint16_t>(code);
+        if (input.captureIndex < 4)
+            input.KeyBindings[input.captureIndex] = static_cast<uint16_t>(code);
         input.KeyCapture = 0;
         app.keys.held[code] = 0;
         menuEffect(SoundSelect);

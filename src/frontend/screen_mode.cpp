@@ -32,7 +32,8 @@ void setCamera(Vec3 eye, Vec3 target, float rollCos)
 
 void setMainLight(float specular, float directionZ)
 {
-    for (float& s : app.MainLight.specular) s = specular;
+    for (float& s : app.MainLight.specular)
+        s = specular;
     app.MainLight.direction = Vec3{-0.5f, 0.5f, directionZ};
     renderer.setLight(0, app.MainLight);
 }
@@ -111,8 +112,8 @@ void carouselStep()
     } else if (f.CarouselOffset < 10.0f) {
         f.CarouselOffset = f.CarouselOffset + (15.0f - f.CarouselOffset) * dt * 5.0f;
     } else {
-        const double next = f.CarouselAngle + (f.CarouselTarget - f.CarouselAngle) *
-                                                  static_cast<double>(dt) * 5.0;
+        const double next =
+            f.CarouselAngle + (f.CarouselTarget - f.CarouselAngle) * static_cast<double>(dt) * 5.0;
         // A frame long enough (0.4 s or more) to throw the angle at least as far past the
         // target as it was before it would swing wider and wider and the turn would never
         // end; such a frame lands on the target instead. Shorter long frames still
@@ -127,9 +128,10 @@ void introStep()
     const float dt = app.clock.dt;
     LightRecord& light = app.IntroLight;
     // Each colour is judged by its red component; a component may pass its limit by one step.
-    const auto fadeUp = [dt](float (&colour)[3], float limit) {
+    const auto fadeUp = [dt](float(&colour)[3], float limit) {
         if (colour[0] < limit)
-            for (float& c : colour) c = c + dt * 0.2f;
+            for (float& c : colour)
+                c = c + dt * 0.2f;
     };
     fadeUp(light.ambient, 0.8f);
     fadeUp(light.diffuse, 0.9f);

@@ -178,8 +178,8 @@ void onStylusMove(int x, int y)
 {
     switch (frontend.ScreenMode) {
     case Options:
-        if (app.stylus.down != 0 && kVolumeSlider.contains(app.stylus.x, app.stylus.y) &&
-            y >= 45 && y <= 155) {
+        if (app.stylus.down != 0 && kVolumeSlider.contains(app.stylus.x, app.stylus.y) && y >= 45 &&
+            y <= 155) {
             // No clamping: a drag beyond the slider's ends leaves the 1..255 range.
             setVolume((x - 62) * 255 / 155);
             menuEffect(SoundTick);

@@ -52,8 +52,7 @@ void updateBolts()
         bolt.x += bolt.vx * dt;
         bolt.y += bolt.vy * dt;
         bolt.frame = nextFrame(bolt.frame, 25);
-        if (bolt.x < -8.0f || bolt.x > 248.0f || bolt.y < -8.0f || bolt.y > 328.0f)
-            bolt.active = 0;
+        if (bolt.x < -8.0f || bolt.x > 248.0f || bolt.y < -8.0f || bolt.y > 328.0f) bolt.active = 0;
         if (bolt.charge < 1.0f) bolt.charge += 4.0f * dt;
     }
 }

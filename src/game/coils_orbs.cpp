@@ -107,8 +107,8 @@ bool orbContact(Orb& orb, float cx, float cy, float radius, float speed, float d
 
     // How many frames of this length until the orb reaches E (negative: E lies behind).
     const float alongX = ex - orb.x, alongY = ey - orb.y;
-    const float t = std::fabs(alongX) >= std::fabs(alongY) ? alongX / (orb.vx * dt)
-                                                             : alongY / (orb.vy * dt);
+    const float t =
+        std::fabs(alongX) >= std::fabs(alongY) ? alongX / (orb.vx * dt) : alongY / (orb.vy * dt);
     // Too far ahead or behind for this frame. A t that is not a number (an orb resting
     // exactly on E in a frame of no time) is no contact either.
     if (!(std::fabs(t) <= 1.5f)) return false;

@@ -29,12 +29,14 @@ void newGame()
 
     for (int k = 0; k < 4; ++k) {
         Coil& coil = game.coils[k];
-        coil.armTick = start + 2500u * static_cast<uint32_t>(k + 1) +
-                       static_cast<uint32_t>(randomBelow(5000));
+        coil.armTick =
+            start + 2500u * static_cast<uint32_t>(k + 1) + static_cast<uint32_t>(randomBelow(5000));
         coil.armedSoundPlayed = 0;
     }
-    for (Bolt& bolt : game.bolts) bolt.active = 0;
-    for (Orb& orb : game.orbs) orb.active = 0;
+    for (Bolt& bolt : game.bolts)
+        bolt.active = 0;
+    for (Orb& orb : game.orbs)
+        orb.active = 0;
     for (int k = 0; k < 64; ++k) {
         Spark& spark = game.sparks[k];
         // Sparks 1, 3, 5 and 7 start half an orbit ahead of their partners.
@@ -42,7 +44,8 @@ void newGame()
         spark.angularSpeed = kHalfPi;
         spark.visible = 1;
     }
-    for (Shard& shard : game.shards) shard.active = 0;
+    for (Shard& shard : game.shards)
+        shard.active = 0;
     game.aimAngle = kStartAim;
 
     Orb& first = game.orbs[0];
@@ -70,7 +73,8 @@ bool togglePause()
         // The pause does not count as time played, and the coils wait for it too. Hit
         // flashes and the explosion keep running on real time.
         const uint32_t pauseLength = app.clock.tick - game.pauseStartTick;
-        for (Coil& coil : game.coils) coil.armTick += pauseLength;
+        for (Coil& coil : game.coils)
+            coil.armTick += pauseLength;
         game.gameStartTick += pauseLength;
     }
     return game.paused != 0;
@@ -83,7 +87,8 @@ void rebaseGameTimers()
     const uint32_t now = app.clock.tick;
     if (!tickBefore(now, game.gameStartTick)) return;
     const uint32_t shift = now - game.gameStartTick;
-    for (Coil& coil : game.coils) coil.armTick += shift;
+    for (Coil& coil : game.coils)
+        coil.armTick += shift;
     game.gameStartTick = now;
     game.pauseStartTick = now;
 }

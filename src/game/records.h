@@ -31,10 +31,7 @@ inline void putU16(uint8_t* out, uint16_t v)
     out[0] = static_cast<uint8_t>(v);
     out[1] = static_cast<uint8_t>(v >> 8);
 }
-inline uint16_t getU16(const uint8_t* in)
-{
-    return static_cast<uint16_t>(in[0] | (in[1] << 8));
-}
+inline uint16_t getU16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | (in[1] << 8)); }
 inline void putI32(uint8_t* out, int32_t v) { putU32(out, static_cast<uint32_t>(v)); }
 inline int32_t getI32(const uint8_t* in) { return static_cast<int32_t>(getU32(in)); }
 inline void putF32(uint8_t* out, float v)

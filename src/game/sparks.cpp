@@ -25,7 +25,8 @@ constexpr int kFastHeads[4] = {0, 1, 4, 5};
 
 void setHeadSpeeds(const int (&heads)[4], float speed)
 {
-    for (int g : heads) game.sparks[8 * g].angularSpeed = speed;
+    for (int g : heads)
+        game.sparks[8 * g].angularSpeed = speed;
 }
 
 uint32_t packedColour(Rgb colour)

@@ -31,8 +31,8 @@ ClipResult clipBlit(const Canvas2D& canvas, int dx, int dy, int w, int h, const 
                     const Surface* mask, bool masked, int sx, int sy, bool blend, float alpha,
                     BlitRect& out)
 {
-    if (canvas.destination == nullptr || source == nullptr || source->pixels == nullptr ||
-        w <= 0 || h <= 0 || sx < 0 || sy < 0)
+    if (canvas.destination == nullptr || source == nullptr || source->pixels == nullptr || w <= 0 ||
+        h <= 0 || sx < 0 || sy < 0)
         return ClipResult::Invalid;
     if (masked && (mask == nullptr || mask->pixels == nullptr || mask->width != source->width ||
                    mask->height != source->height))
@@ -71,8 +71,8 @@ ClipResult clipBlit(const Canvas2D& canvas, int dx, int dy, int w, int h, const 
 /** Walks a clipped rectangle row by row, top to bottom, left to right, handing the rule
  *  each destination pixel with its source pixel (and mask pixel for masked rules). */
 template <class Rule>
-void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source,
-              const Surface* mask, const Rule& rule)
+void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, const Surface* mask,
+              const Rule& rule)
 {
     const ptrdiff_t xStep = canvas.xStep;
     const ptrdiff_t yStep = canvas.yStep;
@@ -86,9 +86,11 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source,
     for (int j = 0; j < r.h; ++j) {
         if (xStep == 1) {
             if constexpr (Rule::kMasked) {
-                for (int i = 0; i < w; ++i) d[i] = rule(d[i], s[i], m[i]);
+                for (int i = 0; i < w; ++i)
+                    d[i] = rule(d[i], s[i], m[i]);
             } else {
-                for (int i = 0; i < w; ++i) d[i] = rule(d[i], s[i], 0);
+                for (int i = 0; i < w; ++i)
+                    d[i] = rule(d[i], s[i], 0);
             }
         } else {
             uint16_t* p = d;
@@ -104,79 +106,105 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source,
 /** Channel layout of a 16-bit pixel. */
 struct Rgb565 {
     static constexpr unsigned kRedShift = 11, kGreenShift = 5;
-    static constexpr uint32_t kRedMax = 31, kGreenMax = 63, kBlueMax = 31;
+    static constexpr uint16_t kRedMax = 31, kGreenMax = 63, kBlueMax = 31;
 };
 struct Rgb555 {
     static constexpr unsigned kRedShift = 10, kGreenShift = 5;
-    static constexpr uint32_t kRedMax = 31, kGreenMax = 31, kBlueMax = 31;
+    static constexpr uint16_t kRedMax = 31, kGreenMax = 31, kBlueMax = 31;
 };
 
-/** Mixes two pixels channel by channel: floor(S * a / scale) + floor(D * (scale - a) /
- *  scale) for each channel, each term truncated on its own. The sum never exceeds the
- *  channel's maximum, so the channels can be put back with a plain OR. */
-template <class Layout, uint32_t Scale>
-inline uint16_t mix(uint32_t s, uint32_t d, uint32_t a)
+/** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, as a
+ *  high-half multiply and a shift, which the compiler vectorises in 16-bit lanes. */
+constexpr uint16_t div255(uint16_t x)
 {
-    const uint32_t b = Scale - a;
-    const uint32_t sr = (s >> Layout::kRedShift) & Layout::kRedMax;
-    const uint32_t sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
-    const uint32_t sb = s & Layout::kBlueMax;
-    const uint32_t dr = (d >> Layout::kRedShift) & Layout::kRedMax;
-    const uint32_t dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
-    const uint32_t db = d & Layout::kBlueMax;
-    const uint32_t r = sr * a / Scale + dr * b / Scale;
-    const uint32_t g = sg * a / Scale + dg * b / Scale;
-    const uint32_t bl = sb * a / Scale + db * b / Scale;
+    return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 32897u) >> 16) >> 7);
+}
+constexpr uint16_t div31(uint16_t x)
+{
+    return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 33826u) >> 16) >> 4);
+}
+
+/** Checks a quotient against plain division over every numerator a mix can make. */
+constexpr bool dividesExactly(uint16_t (*divide)(uint16_t), uint32_t divisor)
+{
+    for (uint32_t x = 0; x <= 63 * divisor; ++x)
+        if (divide(uint16_t(x)) != x / divisor) return false;
+    return true;
+}
+static_assert(dividesExactly(div255, 255));
+static_assert(dividesExactly(div31, 31));
+
+/** Mixes two pixels channel by channel: floor(S * a / scale) + floor(D * b / scale) with
+ *  b = scale - a, each term truncated on its own. The sum never exceeds the channel's
+ *  maximum, so the channels can be put back with a plain OR. */
+template <class Layout, uint16_t (*Divide)(uint16_t)>
+inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
+{
+    const uint16_t sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const uint16_t sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
+    const uint16_t sb = s & Layout::kBlueMax;
+    const uint16_t dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const uint16_t dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
+    const uint16_t db = d & Layout::kBlueMax;
+    const uint16_t r = Divide(uint16_t(sr * a)) + Divide(uint16_t(dr * b));
+    const uint16_t g = Divide(uint16_t(sg * a)) + Divide(uint16_t(dg * b));
+    const uint16_t bl = Divide(uint16_t(sb * a)) + Divide(uint16_t(db * b));
     return static_cast<uint16_t>((r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl);
 }
 
-// Pixel rules. Each returns the new destination pixel. Keyed rules compare the source
-// pixel with the key as integers, so a key above 0xFFFF never matches.
+// Pixel rules. Each returns the new destination pixel. Keys are 16-bit here: a key above
+// 0xFFFF never matches a pixel, so those calls take the unkeyed rule instead.
+
+struct Copy {
+    static constexpr bool kMasked = false;
+    uint16_t operator()(uint16_t, uint16_t s, uint16_t) const { return s; }
+};
 
 struct KeyedCopy {
     static constexpr bool kMasked = false;
-    uint32_t key;
+    uint16_t key;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const { return s == key ? d : s; }
 };
 
-template <class Layout>
-struct Blend {
+template <class Layout> struct Blend {
     static constexpr bool kMasked = false;
-    uint32_t a;
+    uint16_t a;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
-        return mix<Layout, 255>(s, d, a);
+        return mix<Layout, div255>(s, d, a, uint16_t(255 - a));
     }
 };
 
-template <class Layout>
-struct KeyedBlend {
+template <class Layout> struct KeyedBlend {
     static constexpr bool kMasked = false;
-    uint32_t a;
-    uint32_t key;
+    uint16_t a;
+    uint16_t key;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
-        const uint16_t mixed = mix<Layout, 255>(s, d, a);
+        const uint16_t mixed = mix<Layout, div255>(s, d, a, uint16_t(255 - a));
         return s == key ? d : mixed;
     }
 };
 
 /** Opacity m = the mask pixel's low five bits. At m = 31 the mix gives S exactly and at
- *  m = 0 it gives D exactly, so one formula covers the whole range. */
-template <class Layout>
-struct Masked {
+ *  m = 0 it gives D exactly, so one formula covers the whole range without a branch. */
+template <class Layout> struct Masked {
     static constexpr bool kMasked = true;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t m) const
     {
-        return mix<Layout, 31>(s, d, m & 0x1Fu);
+        const uint16_t opacity = m & 0x1F;
+        return mix<Layout, div31>(s, d, opacity, uint16_t(31 - opacity));
     }
 };
+
+/** Whether a key can match a 16-bit pixel at all. */
+bool keyApplies(uint32_t key) { return key < NoColourKey; }
 
 /** Plain copy: whole rows at a time where the destination pixels lie side by side. */
 void copyRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source)
 {
     if (canvas.xStep != 1) {
-        walkRows(canvas, r, source, nullptr, KeyedCopy{0x10000u});
+        walkRows(canvas, r, source, nullptr, Copy{});
         return;
     }
     uint16_t* d = canvas.destination + r.dx + ptrdiff_t(r.dy) * canvas.yStep;
@@ -195,19 +223,23 @@ PixelLayout layoutOf(const GXDisplayProperties& display)
 }
 
 /** The blend opacity as an integer 0..254, converted once per call (alpha < 1 here). */
-uint32_t blendLevel(float alpha)
+uint16_t blendLevel(float alpha)
 {
-    return static_cast<uint32_t>(std::clamp(truncToInt32(alpha * 255.0f), 0, 254));
+    return static_cast<uint16_t>(std::clamp(truncToInt32(alpha * 255.0f), 0, 254));
 }
 
 /** Blends with or without a key, below full opacity. */
 template <template <class> class Rule, class... Extra>
-void blendRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, uint32_t a,
+void blendRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, uint16_t a,
                Extra... extra)
 {
     switch (layoutOf(canvas.display)) {
-    case PixelLayout::Rgb565: walkRows(canvas, r, source, nullptr, Rule<Rgb565>{a, extra...}); break;
-    case PixelLayout::Rgb555: walkRows(canvas, r, source, nullptr, Rule<Rgb555>{a, extra...}); break;
+    case PixelLayout::Rgb565:
+        walkRows(canvas, r, source, nullptr, Rule<Rgb565>{a, extra...});
+        break;
+    case PixelLayout::Rgb555:
+        walkRows(canvas, r, source, nullptr, Rule<Rgb555>{a, extra...});
+        break;
     case PixelLayout::Neither: break;
     }
 }
@@ -224,13 +256,13 @@ bool Canvas2D::blitCopy(int dx, int dy, int w, int h, const Surface* source, int
                         uint32_t key)
 {
     BlitRect r{};
-    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, false,
-                                     0.0f, r);
+    const ClipResult clip =
+        clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, false, 0.0f, r);
     if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
-    if (key == NoColourKey)
-        copyRows(*this, r, source);
+    if (keyApplies(key))
+        walkRows(*this, r, source, nullptr, KeyedCopy{uint16_t(key)});
     else
-        walkRows(*this, r, source, nullptr, KeyedCopy{key});
+        copyRows(*this, r, source);
     return true;
 }
 
@@ -249,8 +281,8 @@ bool Canvas2D::blitBlend(int dx, int dy, int w, int h, const Surface* source, in
                          float alpha)
 {
     BlitRect r{};
-    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, true,
-                                     alpha, r);
+    const ClipResult clip =
+        clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, true, alpha, r);
     if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
     if (alpha >= 1.0f)
         copyRows(*this, r, source);
@@ -263,19 +295,19 @@ bool Canvas2D::blitKeyedBlend(int dx, int dy, int w, int h, const Surface* sourc
                               float alpha, uint32_t key)
 {
     BlitRect r{};
-    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, true,
-                                     alpha, r);
+    const ClipResult clip =
+        clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, true, alpha, r);
     if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
     // NoColourKey means "no key" here as in every keyed operation.
     if (alpha >= 1.0f) {
-        if (key == NoColourKey)
-            copyRows(*this, r, source);
+        if (keyApplies(key))
+            walkRows(*this, r, source, nullptr, KeyedCopy{uint16_t(key)});
         else
-            walkRows(*this, r, source, nullptr, KeyedCopy{key});
-    } else if (key == NoColourKey) {
-        blendRows<Blend>(*this, r, source, blendLevel(alpha));
+            copyRows(*this, r, source);
+    } else if (keyApplies(key)) {
+        blendRows<KeyedBlend>(*this, r, source, blendLevel(alpha), uint16_t(key));
     } else {
-        blendRows<KeyedBlend>(*this, r, source, blendLevel(alpha), key);
+        blendRows<Blend>(*this, r, source, blendLevel(alpha));
     }
     return true;
 }
@@ -284,7 +316,8 @@ bool Canvas2D::blitMasked(int dx, int dy, int w, int h, const Surface* source, c
                           int sx, int sy)
 {
     BlitRect r{};
-    const ClipResult clip = clipBlit(*this, dx, dy, w, h, source, mask, true, sx, sy, false, 0.0f, r);
+    const ClipResult clip =
+        clipBlit(*this, dx, dy, w, h, source, mask, true, sx, sy, false, 0.0f, r);
     if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
     switch (layoutOf(display)) {
     case PixelLayout::Rgb565: walkRows(*this, r, source, mask, Masked<Rgb565>{}); break;
@@ -305,7 +338,8 @@ void Canvas2D::darkenFrame()
     case PixelLayout::Neither: return;
     }
     uint16_t* p = destination;
-    for (int64_t i = 0; i < count; ++i) p[i] = static_cast<uint16_t>((p[i] >> 1) & mask);
+    for (int64_t i = 0; i < count; ++i)
+        p[i] = static_cast<uint16_t>((p[i] >> 1) & mask);
 }
 
 void Canvas2D::invertFrame()
@@ -313,5 +347,6 @@ void Canvas2D::invertFrame()
     const int64_t count = framePixelCount(display);
     if (destination == nullptr || count <= 0 || layoutOf(display) == PixelLayout::Neither) return;
     uint16_t* p = destination;
-    for (int64_t i = 0; i < count; ++i) p[i] = static_cast<uint16_t>(~p[i]);
+    for (int64_t i = 0; i < count; ++i)
+        p[i] = static_cast<uint16_t>(~p[i]);
 }

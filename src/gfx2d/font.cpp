@@ -8,8 +8,7 @@ LabelTables labels;
 
 namespace {
 
-template <class Char>
-GlyphCode glyphCodeOf(Char ch)
+template <class Char> GlyphCode glyphCodeOf(Char ch)
 {
     if (ch >= 'A' && ch <= 'Z') return static_cast<GlyphCode>(ch - 'A' + 1);
     if (ch >= 'a' && ch <= 'z') return static_cast<GlyphCode>(ch - 'a' + 27);
@@ -24,12 +23,12 @@ GlyphCode glyphCodeOf(Char ch)
     }
 }
 
-template <class Char>
-void encode(const Char* text, GlyphCode* codes)
+template <class Char> void encode(const Char* text, GlyphCode* codes)
 {
     if (text == nullptr || codes == nullptr) return;
     size_t i = 0;
-    for (; text[i] != 0; ++i) codes[i] = glyphCodeOf(text[i]);
+    for (; text[i] != 0; ++i)
+        codes[i] = glyphCodeOf(text[i]);
     codes[i] = 0;
 }
 
@@ -54,7 +53,8 @@ const LabelTableText kLabelTexts[6] = {
 size_t textLength(const wchar_t* text)
 {
     size_t n = 0;
-    while (text[n] != 0) ++n;
+    while (text[n] != 0)
+        ++n;
     return n;
 }
 
@@ -62,7 +62,8 @@ size_t textLength(const wchar_t* text)
 LabelTable buildTable(const LabelTableText& text)
 {
     size_t total = 0;
-    for (int i = 0; i < text.count; ++i) total += 1 + textLength(text.labels[i]);
+    for (int i = 0; i < text.count; ++i)
+        total += 1 + textLength(text.labels[i]);
     LabelTable table = new (std::nothrow) GlyphCode[total + 1];
     if (table == nullptr) return nullptr;
     size_t at = 0;
@@ -105,10 +106,18 @@ void drawBox(Canvas2D& canvas, int x, int y, int w, int h, Transform transform)
     for (int64_t j = 0; j < bh; ++j, row += yStep) {
         if (j == 0 || j == bh - 1) {
             const uint16_t value = j == 0 ? white : 0;
-            for (int64_t i = 0; i < bw; ++i) row[i * xStep] = value;
+            for (int64_t i = 0; i < bw; ++i)
+                row[i * xStep] = value;
             continue;
         }
-        for (int64_t i = 1; i < bw - 1; ++i) row[i * xStep] = transform(row[i * xStep]);
+        if (xStep == 1) {
+            for (int64_t i = 1; i < bw - 1; ++i)
+                row[i] = transform(row[i]);
+        } else {
+            for (int64_t i = 1; i < bw - 1; ++i)
+                row[i * xStep] = transform(row[i * xStep]);
+        }
+        // In a box one pixel wide the white left edge wins over the black right edge.
         if (bw > 1) row[(bw - 1) * xStep] = 0;
         row[0] = white;
     }
@@ -122,13 +131,14 @@ void encodeLabel(const char* text, GlyphCode* codes) { encode(text, codes); }
 void buildLabelTables()
 {
     freeLabelTables();
-    for (const LabelTableText& text : kLabelTexts) labels.*text.table = buildTable(text);
+    for (const LabelTableText& text : kLabelTexts)
+        labels.*text.table = buildTable(text);
 }
 
 void freeLabelTables()
 {
     for (const LabelTableText& text : kLabelTexts) {
-        delete[] (labels.*text.table);
+        delete[](labels.*text.table);
         labels.*text.table = nullptr;
     }
 }

@@ -37,8 +37,9 @@ using LabelTable = GlyphCode*;
 
 /** The six label tables, built at start-up and kept until shutdown. */
 struct LabelTables {
-    LabelTable MainMenuLabels = nullptr;  ///< " Play Game High Scores Options Quit" (36 bytes)
-    LabelTable OptionsLabels = nullptr;   ///< " Sound Back Clear Buttons Fire Pause Left Right Scores" (55)
+    LabelTable MainMenuLabels = nullptr; ///< " Play Game High Scores Options Quit" (36 bytes)
+    /// " Sound Back Clear Buttons Fire Pause Left Right Scores" (55)
+    LabelTable OptionsLabels = nullptr;
     LabelTable PauseMenuLabels = nullptr; ///< " Back Pause New Game Minimize" (30)
     LabelTable BackLabel = nullptr;       ///< " Back" (6)
     LabelTable NameEntryLabels = nullptr; ///< " Done Backspace" (16)

@@ -8,8 +8,7 @@
 #include <new>
 
 Canvas2D::Canvas2D()
-    : display(GXGetDisplayProperties()), xStep(display.cbxPitch >> 1),
-      yStep(display.cbyPitch >> 1)
+    : display(GXGetDisplayProperties()), xStep(display.cbxPitch >> 1), yStep(display.cbyPitch >> 1)
 {
 }
 
@@ -75,14 +74,18 @@ namespace {
 
 /** The members of SurfaceSet in creation order, matching kSurfaceBitmaps. */
 constexpr Surface* SurfaceSet::*kSurfaceMembers[23] = {
-    &SurfaceSet::arena,        &SurfaceSet::orbBody,        &SurfaceSet::ballFrames,
-    &SurfaceSet::ballMask,     &SurfaceSet::sparkMask,      &SurfaceSet::sparkColour,
-    &SurfaceSet::orbShadow,    &SurfaceSet::highScoresBg,   &SurfaceSet::mainMenuBg,
-    &SurfaceSet::optionsBg,    &SurfaceSet::logo,           &SurfaceSet::gridBg,
-    &SurfaceSet::font,         &SurfaceSet::coilLightColours, &SurfaceSet::coilLightMask,
-    &SurfaceSet::boltFrames,   &SurfaceSet::soundIcon,      &SurfaceSet::barOn,
-    &SurfaceSet::barOff,       &SurfaceSet::lightningFrames, &SurfaceSet::shardWhite,
-    &SurfaceSet::shardMask,    &SurfaceSet::hudPanel,
+    &SurfaceSet::arena,         &SurfaceSet::orbBody,
+    &SurfaceSet::ballFrames,    &SurfaceSet::ballMask,
+    &SurfaceSet::sparkMask,     &SurfaceSet::sparkColour,
+    &SurfaceSet::orbShadow,     &SurfaceSet::highScoresBg,
+    &SurfaceSet::mainMenuBg,    &SurfaceSet::optionsBg,
+    &SurfaceSet::logo,          &SurfaceSet::gridBg,
+    &SurfaceSet::font,          &SurfaceSet::coilLightColours,
+    &SurfaceSet::coilLightMask, &SurfaceSet::boltFrames,
+    &SurfaceSet::soundIcon,     &SurfaceSet::barOn,
+    &SurfaceSet::barOff,        &SurfaceSet::lightningFrames,
+    &SurfaceSet::shardWhite,    &SurfaceSet::shardMask,
+    &SurfaceSet::hudPanel,
 };
 
 } // namespace

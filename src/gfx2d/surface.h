@@ -19,7 +19,7 @@ constexpr uint32_t NoColourKey = 0xFFFF;
 
 /** The one 2D drawing context: the display description and the destination frame. */
 class Canvas2D {
-public:
+  public:
     /** Reads the display description through GXGetDisplayProperties. */
     Canvas2D();
 
@@ -29,10 +29,13 @@ public:
 
     // Blitters. (dx, dy) top-left destination pixel, w x h size, (sx, sy) top-left of
     // the source rectangle, which must lie wholly inside the source.
-    bool blitCopy(int dx, int dy, int w, int h, const Surface* source, int sx, int sy, uint32_t key);
+    bool blitCopy(int dx, int dy, int w, int h, const Surface* source, int sx, int sy,
+                  uint32_t key);
     bool blitOpaque(int dx, int dy, int w, int h, const Surface* source, int sx, int sy);
-    bool blitKeyed(int dx, int dy, int w, int h, const Surface* source, uint32_t key, int sx, int sy);
-    bool blitBlend(int dx, int dy, int w, int h, const Surface* source, int sx, int sy, float alpha);
+    bool blitKeyed(int dx, int dy, int w, int h, const Surface* source, uint32_t key, int sx,
+                   int sy);
+    bool blitBlend(int dx, int dy, int w, int h, const Surface* source, int sx, int sy,
+                   float alpha);
     bool blitKeyedBlend(int dx, int dy, int w, int h, const Surface* source, int sx, int sy,
                         float alpha, uint32_t key);
     bool blitMasked(int dx, int dy, int w, int h, const Surface* source, const Surface* mask,

@@ -51,8 +51,7 @@ void drawSegment(Renderer3D& r, const Vertex& a, const Vertex& b)
     const double major = xMajor ? absDx : absDy;
     if (major == 0.0) return;
     const int direction = (xMajor ? dx : dy) < 0.0f ? -1 : 1;
-    const float minorStep =
-        static_cast<float>(static_cast<double>(xMajor ? dy : dx) / major);
+    const float minorStep = static_cast<float>(static_cast<double>(xMajor ? dy : dx) / major);
     int64_t along = truncToInt32(xMajor ? pb.x : pb.y);
     float across = xMajor ? pb.y : pb.x;
     uint32_t depth = truncToUint32(pb.z * 128.0f);
@@ -87,19 +86,20 @@ void Renderer3D::drawPoints(const Vertex* v, int count)
         const Vec3 p = v[i].position;
         if (!(p.x >= 0.0f && p.x < 240.0f && p.y >= 0.0f && p.y < 320.0f && p.z > kPointNearZ))
             continue;
-        plot(*this, truncToInt32(p.x), truncToInt32(p.y), truncToUint32(p.z * 128.0f),
-             v[i].colour);
+        plot(*this, truncToInt32(p.x), truncToInt32(p.y), truncToUint32(p.z * 128.0f), v[i].colour);
     }
 }
 
 void Renderer3D::drawLineStrip(const Vertex* v, int count)
 {
     if (v == nullptr || count < 2 || !attached()) return;
-    for (int i = 0; i + 1 < count; ++i) drawSegment(*this, v[i], v[i + 1]);
+    for (int i = 0; i + 1 < count; ++i)
+        drawSegment(*this, v[i], v[i + 1]);
 }
 
 void Renderer3D::drawLineList(const Vertex* v, int count)
 {
     if (v == nullptr || count < 2 || !attached()) return;
-    for (int k = 0; k < count / 2; ++k) drawSegment(*this, v[2 * k], v[2 * k + 1]);
+    for (int k = 0; k < count / 2; ++k)
+        drawSegment(*this, v[2 * k], v[2 * k + 1]);
 }

@@ -17,7 +17,8 @@ Matrix4 multiply(Matrix4 a, Matrix4 b)
 Matrix4 identityMatrix()
 {
     Matrix4 r{};
-    for (int i = 0; i < 4; ++i) r.m[i][i] = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        r.m[i][i] = 1.0f;
     return r;
 }
 

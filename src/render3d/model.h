@@ -8,7 +8,7 @@
 class Renderer3D;
 
 class Model3D {
-public:
+  public:
     Model3D() = default;
     virtual ~Model3D();
     Model3D(const Model3D&) = delete;

@@ -66,8 +66,8 @@ struct SpanSetup {
  *  `direction` columns, with depths `depth`, depth + step, ... (wrapping like the 32-bit
  *  depth arithmetic). Columns outside the screen are skipped. Equal depth passes; depths
  *  at or below the near limit do not. */
-void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direction,
-              uint32_t depth, uint32_t step)
+void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direction, uint32_t depth,
+              uint32_t step)
 {
     int64_t kBegin = 0;
     int64_t kEnd = count;
@@ -126,8 +126,7 @@ void drawSpan(Renderer3D& r, const SpanSetup& s, const RowSpan& row)
             length = -(s.x64 + q);
         }
         if (length >= 32) return;
-        writeRun(r, row.y, s.xl + (start >> 6), ((31 - length) >> 6) + 1, -1, depth,
-                 0u - zStep);
+        writeRun(r, row.y, s.xl + (start >> 6), ((31 - length) >> 6) + 1, -1, depth, 0u - zStep);
     }
 }
 
@@ -169,7 +168,8 @@ void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const 
     const int ti = firstSmallest(p[0].y, p[1].y, p[2].y);
     const int bi = firstLargest(p[0].y, p[1].y, p[2].y);
     int mi = 0;
-    while (mi == ti || mi == bi) ++mi;
+    while (mi == ti || mi == bi)
+        ++mi;
     const Vec3 top = p[ti];
     const Vec3 bottom = p[bi];
     const Vec3 mid = p[mi];
@@ -225,8 +225,7 @@ void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const 
     const int64_t switchRow = truncToInt32(mid.y) - y0;
     const int64_t switchWidth =
         switchRow >= 0 && switchRow <= rows
-            ? truncToInt32((mid.x - left.x) * 64.0f -
-                           static_cast<float>(q0 + switchRow * longStep))
+            ? truncToInt32((mid.x - left.x) * 64.0f - static_cast<float>(q0 + switchRow * longStep))
             : 0;
     const int64_t firstRow = std::max<int64_t>(0, -y0);
     // Row 320 can come up when T.y is negative (it is then T.y + i < 320); the screen

@@ -154,8 +154,7 @@ void Renderer3D::setCamera(CameraRecord camera)
         cp = dot(Vec3{s, 0.0f, c}, f);
     }
     const float sinSquared = std::max(0.0f, 1.0f - cp * cp);
-    const float sp =
-        signOf(dy) * static_cast<float>(std::sqrt(static_cast<double>(sinSquared)));
+    const float sp = signOf(dy) * static_cast<float>(std::sqrt(static_cast<double>(sinSquared)));
     Matrix4 pitch = identityMatrix();
     pitch.m[1][1] = cp;
     pitch.m[1][2] = sp;

@@ -48,7 +48,7 @@ constexpr int kWorkVertices = 1000;
 constexpr int kLightSlots = 8;
 
 class Renderer3D {
-public:
+  public:
     /** Reads the display properties; no buffers yet. */
     Renderer3D();
     virtual ~Renderer3D();
@@ -78,8 +78,8 @@ public:
      *  screen-aligned image centred on a model-space point, scaled by perspective and
      *  by `scale`, depth-tested with one depth; texels equal to key are skipped
      *  unless key is 0xFFFF. */
-    void drawSprite(const Surface* surface, const Vertex& position, int width, int height,
-                    int srcX, int srcY, uint32_t key, float scale);
+    void drawSprite(const Surface* surface, const Vertex& position, int width, int height, int srcX,
+                    int srcY, uint32_t key, float scale);
 
     // Rasterisers: take projected vertices of the work area.
     void drawTriangles(const Vertex* v, int count, int step);

@@ -29,23 +29,24 @@ struct TexelWalk {
  *  sure of it. */
 int64_t fitRun(int64_t first, int64_t count, const TexelWalk& walk, int64_t limit)
 {
-    while (count > 0 && first + walk.offsetAfter(count - 1) >= limit) --count;
+    while (count > 0 && first + walk.offsetAfter(count - 1) >= limit)
+        --count;
     return count;
 }
 
 } // namespace
 
-void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int width,
-                            int height, int srcX, int srcY, uint32_t key, float scale)
+void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int width, int height,
+                            int srcX, int srcY, uint32_t key, float scale)
 {
     const Vec3 p = projectVertex(position).position;
     if (!(p.z > 0.0f)) return;
     const float f = static_cast<float>(viewportWidth) / p.z;
 
-    int64_t w = truncToInt32(static_cast<float>(truncToInt32(static_cast<float>(width) * f)) *
-                             scale);
-    int64_t h = truncToInt32(static_cast<float>(truncToInt32(static_cast<float>(height) * f)) *
-                             scale);
+    int64_t w =
+        truncToInt32(static_cast<float>(truncToInt32(static_cast<float>(width) * f)) * scale);
+    int64_t h =
+        truncToInt32(static_cast<float>(truncToInt32(static_cast<float>(height) * f)) * scale);
     int64_t left = static_cast<int64_t>(truncToInt32(p.x)) - (w >> 1);
     int64_t top = static_cast<int64_t>(truncToInt32(p.y)) - (h >> 1);
 
@@ -80,10 +81,11 @@ void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int 
     h = std::min(h, displayHeight - top);
 
     const int32_t intX = truncToInt32(stepX);
-    const TexelWalk walkX{intX, -1000 * static_cast<int64_t>(intX) -
-                                    truncToInt32(stepX * -1000.0f)};
+    const TexelWalk walkX{intX,
+                          -1000 * static_cast<int64_t>(intX) - truncToInt32(stepX * -1000.0f)};
     const int32_t intY = truncToInt32(stepY);
-    const TexelWalk walkY{intY, truncToInt32(stepY * 1000.0f - static_cast<float>(int64_t{intY} * 1000))};
+    const TexelWalk walkY{intY,
+                          truncToInt32(stepY * 1000.0f - static_cast<float>(int64_t{intY} * 1000))};
     const uint32_t depth = truncToUint32(p.z * 128.0f);
 
     w = fitRun(sourceX, w, walkX, surface->width);

@@ -34,8 +34,7 @@ void drawLabels(const GlyphCode* table, const LabelAt* items, int count)
 void highlight(const Box& box) { drawHighlight(canvas, box.x, box.y, box.w, box.h); }
 
 /** The highlight box of `cursor` in `boxes`; none for a cursor outside the table. */
-template <int N>
-const Box* boxOf(const Box (&boxes)[N], int cursor)
+template <int N> const Box* boxOf(const Box (&boxes)[N], int cursor)
 {
     return cursor >= 0 && cursor < N ? &boxes[cursor] : nullptr;
 }
@@ -80,7 +79,8 @@ void drawVolumeBar()
 {
     const int64_t v = int64_t(settings.Volume) * 155 / 255;
     drawBarPiece(60, 95, 0, v);
-    for (int k = 0; k < 8; ++k) drawBarPiece(76 + 16 * k, 95, 16, v - 16 * k - 14);
+    for (int k = 0; k < 8; ++k)
+        drawBarPiece(76 + 16 * k, 95, 16, v - 16 * k - 14);
     drawBarPiece(204, 95, 32, v - 142);
 }
 
@@ -137,7 +137,8 @@ void drawOptions()
             highlight(*box);
     }
     drawLabels(labels.OptionsLabels, kOptionsLabels, kOptionsLabelCount);
-    for (int k = 0; k < 4; ++k) drawKeyCode(input.KeyBindings[k], kKeyCodeAt[k][0], kKeyCodeAt[k][1]);
+    for (int k = 0; k < 4; ++k)
+        drawKeyCode(input.KeyBindings[k], kKeyCodeAt[k][0], kKeyCodeAt[k][1]);
     canvas.blitKeyed(140, 75, 20, 20, surfaces.soundIcon, 0, 0, settings.SoundOn != 0 ? 0 : 20);
     drawVolumeBar();
 }

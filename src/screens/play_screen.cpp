@@ -44,8 +44,8 @@ void drawOrbShadows()
     const uint32_t key = canvas.packColour(kRed24);
     for (const Orb& orb : game.orbs) {
         if (orb.active == 0) continue;
-        canvas.blitKeyedBlend(pixelOf(orb.x, -3), pixelOf(orb.y, -3), 16, 16, surfaces.orbShadow,
-                              0, 0, 0.75f * orb.fade, key);
+        canvas.blitKeyedBlend(pixelOf(orb.x, -3), pixelOf(orb.y, -3), 16, 16, surfaces.orbShadow, 0,
+                              0, 0.75f * orb.fade, key);
     }
 }
 
@@ -54,8 +54,9 @@ void drawOrbShadows()
  *  turret itself under the MainLight over the ball. */
 void drawTurretShadow()
 {
-    renderer.setWorldMatrix(multiply(multiply(translation(0.0f, 0.0f, 40.0f), rotationY(game.aimAngle)),
-                                     translation(5.0f, 0.0f, -5.0f)));
+    renderer.setWorldMatrix(
+        multiply(multiply(translation(0.0f, 0.0f, 40.0f), rotationY(game.aimAngle)),
+                 translation(5.0f, 0.0f, -5.0f)));
     renderer.setLight(0, app.PlayLight);
     turretModel.draw(renderer);
     renderer.clearDepth();
@@ -137,7 +138,8 @@ void drawEnergyBar()
 {
     const int64_t f = int64_t(game.energy) * 123 / 100;
     drawBarPiece(92, 255, 0, f);
-    for (int o = 0; o <= 80; o += 16) drawBarPiece(108 + o, 255, 16, f - o - 14);
+    for (int o = 0; o <= 80; o += 16)
+        drawBarPiece(108 + o, 255, 16, f - o - 14);
     drawBarPiece(204, 255, 32, f - 110);
 }
 

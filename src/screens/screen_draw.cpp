@@ -40,7 +40,8 @@ void drawNameCodes(const uint8_t* name, int count, int x, int y)
 {
     GlyphCode codes[8] = {};
     const int n = std::clamp(count, 0, 8);
-    for (int i = 0; i < n; ++i) codes[i] = static_cast<GlyphCode>(name[i]);
+    for (int i = 0; i < n; ++i)
+        codes[i] = static_cast<GlyphCode>(name[i]);
     drawGlyphs(canvas, surfaces.font, codes, x, y, n);
 }
 

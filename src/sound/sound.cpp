@@ -132,7 +132,8 @@ void release(SoundEffect& effect)
 void closeSound()
 {
     stopSound();
-    for (SoundEffect& effect : soundEffects) release(effect);
+    for (SoundEffect& effect : soundEffects)
+        release(effect);
     waveOutClose(soundDevice);
     soundDevice = nullptr;
 }

@@ -22,7 +22,7 @@ enum SoundId : int {
 constexpr int kSoundWaveIds[9] = {109, 125, 134, 139, 142, 140, 141, 143, 145};
 
 class SoundEffect {
-public:
+  public:
     virtual ~SoundEffect() = default;
     WaveOutHandle device = nullptr;
     WaveHeader header{};

@@ -18,7 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 inline void put32(Bytes& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void put16(Bytes& b, size_t at, uint16_t v)
 {
@@ -40,7 +41,7 @@ inline void putDouble(Bytes& b, size_t at, double d)
 }
 
 class FilesFixture : public gametest::GameFixture {
-protected:
+  protected:
     void SetUp() override
     {
         GameFixture::SetUp();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -12,13 +14,16 @@ struct InsertCase {
     int index;
 };
 
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << "score " << c.score; }
+
 class InsertHighScore : public ::testing::TestWithParam<InsertCase> {
-protected:
+  protected:
     void SetUp() override
     {
         highScores = HighScoreState{};
         resetHighScores();
-        for (int i = 0; i < 10; ++i) highScores.table[i].name[0] = static_cast<uint8_t>(i + 1);
+        for (int i = 0; i < 10; ++i)
+            highScores.table[i].name[0] = static_cast<uint8_t>(i + 1);
     }
 };
 
@@ -42,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Table, InsertHighScore,
                          ::testing::Values(InsertCase{300001, 0}, InsertCase{300000, 1},
                                            InsertCase{210000, 4}, InsertCase{209999, 4},
                                            InsertCase{30001, 9}, InsertCase{30000, 10},
-                                           InsertCase{0, 10}));
+                                           InsertCase{0, 10}),
+                         [](const auto& info) {
+                             return "score" + std::to_string(info.param.score);
+                         });
 
 TEST(HighScores, TheDefaultTableLeavesTheNameBufferAlone)
 {

@@ -40,7 +40,8 @@ inline std::vector<uint8_t> makeWave(uint32_t samples)
     std::vector<uint8_t> b(58 + samples + (samples & 1), 0x80);
     const auto put = [&b](size_t at, const char* tag, uint32_t value) {
         std::memcpy(b.data() + at, tag, 4);
-        for (int i = 0; i < 4; ++i) b[at + 4 + i] = static_cast<uint8_t>(value >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + 4 + i] = static_cast<uint8_t>(value >> (8 * i));
     };
     put(0, "RIFF", static_cast<uint32_t>(b.size() - 8));
     std::memcpy(b.data() + 8, "WAVE", 4);
@@ -53,7 +54,7 @@ inline std::vector<uint8_t> makeWave(uint32_t samples)
 }
 
 class FrontEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();
@@ -156,7 +157,8 @@ protected:
     static int activeBolts()
     {
         int n = 0;
-        for (const Bolt& b : game.bolts) n += b.active != 0;
+        for (const Bolt& b : game.bolts)
+            n += b.active != 0;
         return n;
     }
 

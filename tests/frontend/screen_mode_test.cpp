@@ -18,7 +18,8 @@ TEST(FaceAngles, AreTheDoublesOfTheSinglePrecisionAngles)
                  {Options, 0},
                  {Playing, 0x4012D97C88000000u},
                  {NameEntry, 0x4012D97C88000000u}};
-    for (const auto& c : cases) EXPECT_EQ(bitsOf(faceAngle(c.mode)), c.bits) << c.mode;
+    for (const auto& c : cases)
+        EXPECT_EQ(bitsOf(faceAngle(c.mode)), c.bits) << c.mode;
 }
 
 struct EnterCase {
@@ -34,12 +35,36 @@ struct EnterCase {
 };
 
 const EnterCase kEnterCases[] = {
-    {"Playing", Playing, {0, 300, -48}, {0, 0, -48.01f}, -1, CullNone, 0.8f, 0.70710677f, true,
+    {"Playing",
+     Playing,
+     {0, 300, -48},
+     {0, 0, -48.01f},
+     -1,
+     CullNone,
+     0.8f,
+     0.70710677f,
+     true,
      false},
-    {"NameEntry", NameEntry, {0, 300, -48}, {0, 0, -48.01f}, -1, CullNone, 0.8f, 0.70710677f, true,
+    {"NameEntry",
+     NameEntry,
+     {0, 300, -48},
+     {0, 0, -48.01f},
+     -1,
+     CullNone,
+     0.8f,
+     0.70710677f,
+     true,
      false},
-    {"Turning", Turning, {0, 0.01f, -64}, {0, 0, 0}, -1, CullCounterClockwise, 0.9f, -0.70710677f,
-     true, true},
+    {"Turning",
+     Turning,
+     {0, 0.01f, -64},
+     {0, 0, 0},
+     -1,
+     CullCounterClockwise,
+     0.9f,
+     -0.70710677f,
+     true,
+     true},
     {"Intro", Intro, {300, 170, 200}, {0, 5, 0}, 1, CullCounterClockwise, -1, 0, false, false},
 };
 
@@ -72,7 +97,8 @@ TEST_P(EnterMode, SetsCameraCullLightPauseAndSound)
     if (c.specular < 0) {
         EXPECT_EQ(slot0.ambient[0], 0.25f);
     } else {
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(app.MainLight.specular[i], c.specular);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(app.MainLight.specular[i], c.specular);
         EXPECT_EQ(app.MainLight.direction.x, -0.5f);
         EXPECT_EQ(app.MainLight.direction.y, 0.5f);
         EXPECT_EQ(app.MainLight.direction.z, c.directionZ);
@@ -80,7 +106,9 @@ TEST_P(EnterMode, SetsCameraCullLightPauseAndSound)
         EXPECT_EQ(slot0.direction.z, c.directionZ);
     }
     EXPECT_EQ(game.paused, c.pauses ? 1 : 0);
-    if (c.pauses) EXPECT_EQ(game.pauseStartTick, 7777u);
+    if (c.pauses) {
+        EXPECT_EQ(game.pauseStartTick, 7777u);
+    }
     EXPECT_EQ(sounds(), c.stopsSound ? std::vector<int>{kReset} : std::vector<int>{});
 
     // A game that is paused already keeps the moment its pause began.
@@ -134,7 +162,8 @@ void fromPlay()
 {
     setScreenMode(MainMenu);
     startTurning(Playing);
-    while (frontend.ScreenMode == Turning) carouselStep();
+    while (frontend.ScreenMode == Turning)
+        carouselStep();
 }
 void fromResumedGame() { setScreenMode(Playing); } // no turn has happened yet
 
@@ -173,7 +202,9 @@ TEST_P(Turn, BacksAwayTurnsTheDirectWayAndComesBack)
         ++frames;
         const double moved = frontend.CarouselAngle - last;
         EXPECT_GE(moved * direction, 0.0) << "frame " << frames;
-        if (moved != 0.0 && frontend.ScreenMode == Turning) EXPECT_GE(offsetBefore, 10.0f);
+        if (moved != 0.0 && frontend.ScreenMode == Turning) {
+            EXPECT_GE(offsetBefore, 10.0f);
+        }
         maxOffset = std::max(maxOffset, frontend.CarouselOffset);
         last = frontend.CarouselAngle;
     }
@@ -200,8 +231,9 @@ TEST_F(FrontEnd, ALongFrameOvershootsAndTheTurnComesBackFromTheOtherSide)
     setScreenMode(MainMenu);
     startTurning(Playing);
     app.clock.dt = 1.0f / 60.0f;
-    while (frontend.CarouselOffset < 10.0f) carouselStep(); // backing away
-    app.clock.dt = 0.3f;                                     // the angle closes 150 % of the gap
+    while (frontend.CarouselOffset < 10.0f)
+        carouselStep();  // backing away
+    app.clock.dt = 0.3f; // the angle closes 150 % of the gap
     carouselStep();
     EXPECT_GT(frontend.CarouselAngle, kFacePlaying);
     bool cameBack = false;
@@ -256,7 +288,7 @@ TEST_F(FrontEnd, IntroLightFadesUpJudgedByRedAndMayPassItsLimitOnce)
     setScreenMode(Intro);
     app.IntroLight = LightRecord{};
     app.IntroLight.enabled = 1;
-    app.IntroLight.ambient[0] = 0.8f;  // at its limit: stays
+    app.IntroLight.ambient[0] = 0.8f; // at its limit: stays
     app.IntroLight.ambient[1] = 0.1f;
     app.IntroLight.diffuse[0] = 0.85f; // below 0.9: all three grow, red past the limit
     app.IntroLight.specular[0] = 0.79f;
@@ -288,9 +320,9 @@ TEST_F(FrontEnd, IntroEyeFliesStraightToItsEndPointAt80UnitsPerSecond)
     const Vec3 e = frontend.camera.eye;
     // One step, in single precision as the flight computes it, each component from the
     // eye as it was before the step.
-    const float dist = static_cast<float>(std::sqrt(static_cast<double>(
-        start.y * start.y + (start.x + 120.0f) * (start.x + 120.0f) +
-        (start.z - 32.0f) * (start.z - 32.0f))));
+    const float dist = static_cast<float>(
+        std::sqrt(static_cast<double>(start.y * start.y + (start.x + 120.0f) * (start.x + 120.0f) +
+                                      (start.z - 32.0f) * (start.z - 32.0f))));
     const float inv = 1.0f / dist;
     const float dt = app.clock.dt;
     EXPECT_EQ(e.x, start.x - (start.x + 120.0f) * inv * dt * 80.0f);
@@ -328,7 +360,8 @@ TEST_F(FrontEnd, IntroEndsAtOnceOnATapOrTheActionKeyEvenWhenTheEyeNeverSettles)
     for (int way = 0; way < 3; ++way) {
         setScreenMode(Intro);
         app.clock.dt = 0.5f; // 40-unit steps: the eye swings past its end point and back
-        for (int i = 0; i < 200; ++i) introStep();
+        for (int i = 0; i < 200; ++i)
+            introStep();
         ASSERT_EQ(frontend.ScreenMode, Intro);
         EXPECT_EQ(frontend.IntroTimer, 0.0f);
         if (way == 0) onStylusDown(0, 0);

@@ -12,7 +12,8 @@ void setName(std::initializer_list<uint8_t> codes)
 {
     std::memset(highScores.NewEntry.name, 0, 4);
     size_t i = 0;
-    for (uint8_t c : codes) highScores.NewEntry.name[i++] = c;
+    for (uint8_t c : codes)
+        highScores.NewEntry.name[i++] = c;
 }
 
 std::vector<int> name()
@@ -88,10 +89,20 @@ const TapCase kTapCases[] = {
     // Main menu.
     {"MainPlayGame", noPrep, MainMenu, 21, 80, {kReset, kTurn}, [] { expectTurnTo(Playing); }},
     {"MainPlayGameMissLeft", noPrep, MainMenu, 20, 80, {}, [] { expectUnchanged(MainMenu); }},
-    {"MainHighScores", noPrep, MainMenu, 240, 169, {kReset, kTurn},
+    {"MainHighScores",
+     noPrep,
+     MainMenu,
+     240,
+     169,
+     {kReset, kTurn},
      [] { expectTurnTo(HighScores); }},
     {"MainOptions", noPrep, MainMenu, 86, 231, {kReset, kTurn}, [] { expectTurnTo(Options); }},
-    {"MainQuit", noPrep, MainMenu, 53, 292, {kSelect},
+    {"MainQuit",
+     noPrep,
+     MainMenu,
+     53,
+     292,
+     {kSelect},
      [] {
          EXPECT_EQ(input.ConfirmBox, 1);
          EXPECT_EQ(app.Running, 1);
@@ -99,63 +110,143 @@ const TapCase kTapCases[] = {
     {"MainBetweenItems", noPrep, MainMenu, 100, 113, {}, [] { expectUnchanged(MainMenu); }},
     // Options.
     {"OptionsSoundOff", prepOptions, Options, 60, 75, {}, [] { EXPECT_EQ(settings.SoundOn, 0); }},
-    {"OptionsSoundOn", prepOptionsSoundOff, Options, 160, 80, {kSelect},
+    {"OptionsSoundOn",
+     prepOptionsSoundOff,
+     Options,
+     160,
+     80,
+     {kSelect},
      [] { EXPECT_EQ(settings.SoundOn, 1); }},
-    {"OptionsY95TogglesSoundAndSetsVolume", prepOptionsSoundOff, Options, 100, 95,
+    {"OptionsY95TogglesSoundAndSetsVolume",
+     prepOptionsSoundOff,
+     Options,
+     100,
+     95,
      {kSelect, kTick},
      [] {
          EXPECT_EQ(settings.SoundOn, 1);
          EXPECT_EQ(settings.Volume, 62);
          EXPECT_EQ(headless::deviceVolume(), 3844u);
      }},
-    {"OptionsVolumeLeftEnd", prepOptions, Options, 62, 115, {kTick},
+    {"OptionsVolumeLeftEnd",
+     prepOptions,
+     Options,
+     62,
+     115,
+     {kTick},
      [] {
          EXPECT_EQ(settings.Volume, 1);
          EXPECT_EQ(headless::deviceVolume(), 1u);
      }},
-    {"OptionsVolumeRightEnd", prepOptions, Options, 217, 105, {kTick},
+    {"OptionsVolumeRightEnd",
+     prepOptions,
+     Options,
+     217,
+     105,
+     {kTick},
      [] {
          EXPECT_EQ(settings.Volume, 255);
          EXPECT_EQ(headless::deviceVolume(), 65025u);
      }},
-    {"OptionsClear", prepOptions, Options, 230, 140, {kSelect},
+    {"OptionsClear",
+     prepOptions,
+     Options,
+     230,
+     140,
+     {kSelect},
      [] { EXPECT_EQ(input.ConfirmBox, 1); }},
     {"OptionsFire", prepOptions, Options, 70, 175, {kSelect}, [] { expectCapture(3, 0); }},
-    {"OptionsLeftColumnY215SelectsFireThenLeft", prepOptions, Options, 100, 215,
-     {kSelect, kSelect}, [] { expectCapture(5, 2); }},
-    {"OptionsRightColumnY215SelectsPauseThenRight", prepOptions, Options, 213, 215,
-     {kSelect, kSelect}, [] { expectCapture(6, 3); }},
+    {"OptionsLeftColumnY215SelectsFireThenLeft",
+     prepOptions,
+     Options,
+     100,
+     215,
+     {kSelect, kSelect},
+     [] { expectCapture(5, 2); }},
+    {"OptionsRightColumnY215SelectsPauseThenRight",
+     prepOptions,
+     Options,
+     213,
+     215,
+     {kSelect, kSelect},
+     [] { expectCapture(6, 3); }},
     {"OptionsPause", prepOptions, Options, 149, 200, {kSelect}, [] { expectCapture(4, 1); }},
     {"OptionsRight", prepOptions, Options, 149, 255, {kSelect}, [] { expectCapture(6, 3); }},
-    {"OptionsBetweenButtonColumns", prepOptions, Options, 140, 200, {},
+    {"OptionsBetweenButtonColumns",
+     prepOptions,
+     Options,
+     140,
+     200,
+     {},
      [] { expectUnchanged(Options); }},
-    {"OptionsBack", prepOptions, Options, 114, 295, {kReset, kTurn}, [] { expectTurnTo(MainMenu); }},
+    {"OptionsBack",
+     prepOptions,
+     Options,
+     114,
+     295,
+     {kReset, kTurn},
+     [] { expectTurnTo(MainMenu); }},
     // High scores.
     {"HighScoresBack", noPrep, HighScores, 55, 78, {kReset, kTurn}, [] { expectTurnTo(MainMenu); }},
     {"HighScoresBelowBack", noPrep, HighScores, 111, 99, {}, [] { expectUnchanged(HighScores); }},
     // Name entry.
-    {"NameFirstCell", prepNameEntry, NameEntry, 50, 20, {kSelect},
+    {"NameFirstCell",
+     prepNameEntry,
+     NameEntry,
+     50,
+     20,
+     {kSelect},
      [] { EXPECT_EQ(name(), std::vector<int>{1}); }},
-    {"NameLastCellOfFirstRow", prepNameEntry, NameEntry, 176, 39, {kSelect},
+    {"NameLastCellOfFirstRow",
+     prepNameEntry,
+     NameEntry,
+     176,
+     39,
+     {kSelect},
      [] { EXPECT_EQ(name(), std::vector<int>{10}); }},
-    {"NameLastBlankCell", prepNameEntry, NameEntry, 189, 159, {kSelect},
+    {"NameLastBlankCell",
+     prepNameEntry,
+     NameEntry,
+     189,
+     159,
+     {kSelect},
      [] { EXPECT_EQ(name(), std::vector<int>{70}); }},
     {"NameRightOfGrid", prepNameEntry, NameEntry, 190, 50, {}, [] { EXPECT_TRUE(name().empty()); }},
-    {"NameBelowGridLeftOfButtons", prepNameEntry, NameEntry, 60, 160, {},
+    {"NameBelowGridLeftOfButtons",
+     prepNameEntry,
+     NameEntry,
+     60,
+     160,
+     {},
      [] { EXPECT_TRUE(name().empty()); }},
     {"NameFullStillSelects",
      [] {
          setScreenMode(NameEntry);
          setName({1, 2, 3});
      },
-     NameEntry, 60, 60, {kSelect}, [] { EXPECT_EQ(name(), (std::vector<int>{1, 2, 3})); }},
+     NameEntry,
+     60,
+     60,
+     {kSelect},
+     [] {
+         EXPECT_EQ(name(), (std::vector<int>{1, 2, 3}));
+     }},
     {"NameBackspace",
      [] {
          setScreenMode(NameEntry);
          setName({5, 6});
      },
-     NameEntry, 94, 180, {kSelect}, [] { EXPECT_EQ(name(), std::vector<int>{5}); }},
-    {"NameBackspaceOnEmptyName", prepNameEntry, NameEntry, 220, 160, {kSelect},
+     NameEntry,
+     94,
+     180,
+     {kSelect},
+     [] { EXPECT_EQ(name(), std::vector<int>{5}); }},
+    {"NameBackspaceOnEmptyName",
+     prepNameEntry,
+     NameEntry,
+     220,
+     160,
+     {kSelect},
      [] { EXPECT_TRUE(name().empty()); }},
     {"NameDoneIntoTheTable",
      [] {
@@ -163,7 +254,10 @@ const TapCase kTapCases[] = {
          setName({7});
          highScores.NewEntry.score = 280000; // between entries 0 and 1
      },
-     NameEntry, 20, 160, {kReset, kTurn},
+     NameEntry,
+     20,
+     160,
+     {kReset, kTurn},
      [] {
          expectTurnTo(HighScores);
          EXPECT_EQ(input.MenuCursor[HighScores], 2);
@@ -175,48 +269,100 @@ const TapCase kTapCases[] = {
          setScreenMode(NameEntry);
          highScores.NewEntry.score = 10;
      },
-     NameEntry, 56, 180, {kReset, kTurn},
+     NameEntry,
+     56,
+     180,
+     {kReset, kTurn},
      [] {
          expectTurnTo(HighScores);
          EXPECT_EQ(input.MenuCursor[HighScores], 11);
      }},
     // Play screen.
-    {"PlayBackWhileRunning", prepPlayingRunning, Playing, 74, 320, {kReset, kTurn},
+    {"PlayBackWhileRunning",
+     prepPlayingRunning,
+     Playing,
+     74,
+     320,
+     {kReset, kTurn},
      [] {
          expectTurnTo(MainMenu);
          EXPECT_EQ(game.paused, 1);
      }},
-    {"PlayBackWhilePaused", prepPlayingPaused, Playing, 0, 290, {kReset, kTurn},
+    {"PlayBackWhilePaused",
+     prepPlayingPaused,
+     Playing,
+     0,
+     290,
+     {kReset, kTurn},
      [] { expectTurnTo(MainMenu); }},
-    {"PlayPauseWhileRunning", prepPlayingRunning, Playing, 90, 250, {kSelect},
+    {"PlayPauseWhileRunning",
+     prepPlayingRunning,
+     Playing,
+     90,
+     250,
+     {kSelect},
      [] {
          EXPECT_EQ(game.paused, 1);
          EXPECT_EQ(input.ConfirmBox, 0);
      }},
-    {"PlayPauseWhilePausedResumes", prepPlayingPaused, Playing, 10, 280, {kSelect},
+    {"PlayPauseWhilePausedResumes",
+     prepPlayingPaused,
+     Playing,
+     10,
+     280,
+     {kSelect},
      [] { EXPECT_EQ(game.paused, 0); }},
-    {"PauseMenuNewGameAsks", prepPlayingPaused, Playing, 49, 95, {kSelect},
+    {"PauseMenuNewGameAsks",
+     prepPlayingPaused,
+     Playing,
+     49,
+     95,
+     {kSelect},
      [] {
          EXPECT_EQ(input.ConfirmBox, 1);
          EXPECT_EQ(app.Running, 1);
      }},
-    {"PauseMenuNewGameWithoutAGameStartsOne", prepPlayingNoGame, Playing, 189, 100, {kSelect},
+    {"PauseMenuNewGameWithoutAGameStartsOne",
+     prepPlayingNoGame,
+     Playing,
+     189,
+     100,
+     {kSelect},
      [] {
          EXPECT_EQ(input.ConfirmBox, 0);
          EXPECT_EQ(game.gameRunning, 1);
          EXPECT_EQ(game.paused, 1);
      }},
-    {"PauseMenuY120IsNewGameAndMinimize", prepPlayingPaused, Playing, 100, 120,
+    {"PauseMenuY120IsNewGameAndMinimize",
+     prepPlayingPaused,
+     Playing,
+     100,
+     120,
      {kSelect, kSelect},
      [] {
          EXPECT_EQ(input.ConfirmBox, 1);
          EXPECT_EQ(app.Running, 0);
      }},
-    {"PauseMenuMinimizeWithoutAGame", prepPlayingNoGame, Playing, 100, 145, {kSelect},
+    {"PauseMenuMinimizeWithoutAGame",
+     prepPlayingNoGame,
+     Playing,
+     100,
+     145,
+     {kSelect},
      [] { EXPECT_EQ(app.Running, 1); }},
-    {"PauseMenuLeftOfMenu", prepPlayingPaused, Playing, 48, 100, {},
+    {"PauseMenuLeftOfMenu",
+     prepPlayingPaused,
+     Playing,
+     48,
+     100,
+     {},
      [] { EXPECT_EQ(input.ConfirmBox, 0); }},
-    {"PauseMenuIgnoredWhileRunning", prepPlayingRunning, Playing, 100, 100, {},
+    {"PauseMenuIgnoredWhileRunning",
+     prepPlayingRunning,
+     Playing,
+     100,
+     100,
+     {},
      [] {
          EXPECT_EQ(input.ConfirmBox, 0);
          EXPECT_EQ(game.paused, 0);
@@ -270,8 +416,8 @@ TEST_P(ConfirmTap, TakesEveryTapAndOnlyYesOrNoCloseIt)
     input.ConfirmBox = 1;
     sounds();
     // Taps on the screen's own items, and just outside the answers, do nothing.
-    const std::pair<int, int> elsewhere[] = {{21, 80},  {60, 75},   {62, 100},  {60, 265},
-                                             {74, 320}, {90, 250},  {44, 125},  {98, 140},
+    const std::pair<int, int> elsewhere[] = {{21, 80},   {60, 75},   {62, 100}, {60, 265},
+                                             {74, 320},  {90, 250},  {44, 125}, {98, 140},
                                              {142, 125}, {182, 140}, {60, 124}, {60, 156}};
     for (const auto& [x, y] : elsewhere) {
         onStylusDown(x, y);
@@ -310,8 +456,8 @@ TEST_F(FrontEnd, VolumeDragIsNotClamped)
         int x, y;
         int32_t volume;
         uint32_t device;
-    } drags[] = {{0, 100, -102, 10404}, {239, 100, 291, 65535}, {62, 45, 0, 0},
-                 {217, 155, 255, 65025}, {100, 44, 255, 65025}, {100, 156, 255, 65025}};
+    } drags[] = {{0, 100, -102, 10404},  {239, 100, 291, 65535}, {62, 45, 0, 0},
+                 {217, 155, 255, 65025}, {100, 44, 255, 65025},  {100, 156, 255, 65025}};
     for (const auto& d : drags) {
         onStylusMove(d.x, d.y);
         EXPECT_EQ(settings.Volume, d.volume) << d.x << "," << d.y;
@@ -333,7 +479,7 @@ TEST_F(FrontEnd, VolumeDragNeedsTheStylusToHaveGoneDownOnTheSlider)
 }
 
 class Aim : public FrontEnd {
-protected:
+  protected:
     void SetUp() override
     {
         FrontEnd::SetUp();
@@ -354,12 +500,12 @@ TEST_F(Aim, TurnsOneStepTowardsTheStylusOrRestsWithinAStep)
         int x, y;
         double from, to;
     } cases[] = {
-        {120, 10, 0.5, 0.5 - move()},                  // above: t = 0
+        {120, 10, 0.5, 0.5 - move()}, // above: t = 0
         {120, 119, -0.5, -0.5 + move()},
         {120, 10, up + 0.9 * step(), up + 0.9 * step()}, // within one step: stays
         {120, 10, up - 0.9 * step(), up - 0.9 * step()},
-        {200, 120, 0.0, move()},                        // right: t = pi/2
-        {40, 120, 0.0, -move()},                        // left: t = -pi/2
+        {200, 120, 0.0, move()}, // right: t = pi/2
+        {40, 120, 0.0, -move()}, // left: t = -pi/2
         {200, 120, right, right},
     };
     for (const auto& c : cases) {
@@ -383,7 +529,8 @@ TEST_F(Aim, CrossesThePiSeamTheShortWay)
 TEST_F(Aim, KeepsTurningWhileTheStylusRestsUntilWithinAStep)
 {
     game.aimAngle = 0.0;
-    for (int frame = 0; frame < 200; ++frame) onStylusMove(200, 120);
+    for (int frame = 0; frame < 200; ++frame)
+        onStylusMove(200, 120);
     EXPECT_LT(std::fabs(game.aimAngle - M_PI / 2), step());
 }
 

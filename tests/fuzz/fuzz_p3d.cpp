@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         r.setClearColour(0, 0, 0);
         r.clearFrame();
         r.setCamera(CameraRecord{{0.0f, 10.0f, -60.0f}, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f});
-        LightRecord light{{0.0f, 0.6f, -0.8f}, {0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f},
-                          {0.5f, 0.5f, 0.5f}, 1};
+        LightRecord light{
+            {0.0f, 0.6f, -0.8f}, {0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, {0.5f, 0.5f, 0.5f}, 1};
         r.setLight(0, light);
         r.setWorldMatrix(rotationY(0.7));
         model.draw(r);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ResourceEntry entry{109, ResourceType::Wave, data, size};
     setResourceTable(ResourceTable{&entry, 1});
     openSound();
-    const SoundEffect& effect = soundEffects[0];
+    SoundEffect& effect = soundEffects[0];
     if (effect.data != nullptr) {
         const uint8_t* begin = effect.data;
         const uint8_t* end = effect.data + size;

@@ -11,7 +11,7 @@ using namespace gametest;
 namespace {
 
 class Bolts : public GameFixture {
-protected:
+  protected:
     /** Runs bolt updates of `dt` until bolt 0 is gone; returns the seconds flown. */
     static float flyUntilGone(float dt, float limit)
     {
@@ -75,14 +75,16 @@ TEST_F(Bolts, AtTheStartAimABoltIsAbsorbedByTheTopLeftCoil)
 
 struct DrainCase {
     const char* name;
-    float x;          ///< bolt position (y = 26, the height of coil 0)
-    float charge;     ///< before the update
-    bool armed;       ///< coil 0 armed
+    float x;      ///< bolt position (y = 26, the height of coil 0)
+    float charge; ///< before the update
+    bool armed;   ///< coil 0 armed
     float dt;
-    float charge2;    ///< after the update
-    uint8_t active;   ///< after the update
-    bool hit;         ///< coil 0 knocked back
+    float charge2;  ///< after the update
+    uint8_t active; ///< after the update
+    bool hit;       ///< coil 0 knocked back
 };
+
+void PrintTo(const DrainCase& c, std::ostream* os) { *os << c.name; }
 
 class BoltDrain : public Bolts, public ::testing::WithParamInterface<DrainCase> {};
 
@@ -93,7 +95,8 @@ TEST_P(BoltDrain, DrainsNearACoilAndKnocksAnArmedOneBack)
     game.coils[0].armTick = c.armed ? kStart - 100 : kStart + 5000;
     game.coils[0].armedSoundPlayed = 1;
     game.coils[0].state = 1;
-    for (int k = 1; k < 4; ++k) game.coils[k].armTick = kStart + 5000;
+    for (int k = 1; k < 4; ++k)
+        game.coils[k].armTick = kStart + 5000;
     placeBolt(c.x, 26.0f, c.charge);
 
     seedRandom(7);
@@ -133,8 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Bolts, OnlyTheFirstBoltKnocksACoilBackTheNextOnesDrain)
 {
+    game.gameSpeed = 0.5f;
     game.coils[0].armTick = kStart - 100;
-    for (int k = 1; k < 4; ++k) game.coils[k].armTick = kStart + 50000;
+    for (int k = 1; k < 4; ++k)
+        game.coils[k].armTick = kStart + 50000;
     placeBolt(60.0f, 26.0f, 1.0f);
     updateBolts();
     const uint32_t rearmed = game.coils[0].armTick;
@@ -183,7 +188,8 @@ TEST_F(Bolts, AnimationFrameStepsOncePerUpdateWhateverItHeld)
 TEST_F(Bolts, ALongFrameCarriesABoltPastACoilUnabsorbed)
 {
     game.coils[3].armTick = kStart - 100; // armed, at (26, 214)
-    for (int k = 0; k < 3; ++k) game.coils[k].armTick = kStart + 50000;
+    for (int k = 0; k < 3; ++k)
+        game.coils[k].armTick = kStart + 50000;
     Bolt& b = placeBolt(26.0f, 300.0f, 1.0f);
     b.vy = -200.0f;
     setFrame(kStart, 2.0f);
@@ -200,7 +206,8 @@ TEST_F(Bolts, HitInTheFrameOfTheDischargePreventsIt)
     game.paused = 0;
     game.coils[0].armTick = kStart - 10001; // discharges this frame unless hit
     game.coils[0].armedSoundPlayed = 1;
-    for (int k = 1; k < 4; ++k) game.coils[k].armTick = kStart + 50000;
+    for (int k = 1; k < 4; ++k)
+        game.coils[k].armTick = kStart + 50000;
     game.orbs[0].active = 0;
     game.bolts[0].active = 0;
     Bolt& b = game.bolts[1];
@@ -214,7 +221,8 @@ TEST_F(Bolts, HitInTheFrameOfTheDischargePreventsIt)
     EXPECT_EQ(game.gameSpeed, 0.5f) << "no discharge";
     EXPECT_EQ(game.coils[0].state, 2);
     EXPECT_EQ(game.energy, 100);
-    for (const Orb& o : game.orbs) EXPECT_EQ(o.active, 0);
+    for (const Orb& o : game.orbs)
+        EXPECT_EQ(o.active, 0);
 }
 
 } // namespace

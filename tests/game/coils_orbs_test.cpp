@@ -12,7 +12,7 @@ using namespace gametest;
 namespace {
 
 class Coils : public GameFixture {
-protected:
+  protected:
     void SetUp() override
     {
         GameFixture::SetUp();
@@ -30,6 +30,8 @@ struct BlinkCase {
     int32_t state;
 };
 
+void PrintTo(const BlinkCase& c, std::ostream* os) { *os << "h=" << c.h; }
+
 class CoilBlink : public Coils, public ::testing::WithParamInterface<BlinkCase> {};
 
 TEST_P(CoilBlink, LitAndDarkPhasesShortenAsTheArmingGoesOn)
@@ -40,11 +42,12 @@ TEST_P(CoilBlink, LitAndDarkPhasesShortenAsTheArmingGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CoilBlink,
-                         ::testing::Values(BlinkCase{1, 1}, BlinkCase{1341, 1},
-                                           BlinkCase{1342, 0}, BlinkCase{1897, 0},
-                                           BlinkCase{1898, 1}, BlinkCase{2323, 1},
-                                           BlinkCase{2324, 0}, BlinkCase{2683, 0},
-                                           BlinkCase{2684, 1}, BlinkCase{10000, 0}));
+                         ::testing::Values(BlinkCase{1, 1}, BlinkCase{1341, 1}, BlinkCase{1342, 0},
+                                           BlinkCase{1897, 0}, BlinkCase{1898, 1},
+                                           BlinkCase{2323, 1}, BlinkCase{2324, 0},
+                                           BlinkCase{2683, 0}, BlinkCase{2684, 1},
+                                           BlinkCase{10000, 0}),
+                         [](const auto& info) { return "h" + std::to_string(info.param.h); });
 
 TEST_F(Coils, RestingShowsTheHitFlashUntilItsEnd)
 {
@@ -86,6 +89,8 @@ struct DischargeCase {
     uint32_t limit; ///< trunc(5000 / speed)
 };
 
+void PrintTo(const DischargeCase& c, std::ostream* os) { *os << "pace " << c.speed; }
+
 class CoilDischarge : public Coils, public ::testing::WithParamInterface<DischargeCase> {};
 
 TEST_P(CoilDischarge, DischargesOnceTheBlinkingTimeIsOverAndRestsAsLong)
@@ -106,7 +111,8 @@ TEST_P(CoilDischarge, DischargesOnceTheBlinkingTimeIsOverAndRestsAsLong)
         game.gameSpeed = c.speed;
         game.energy = 100;
         game.strikeFlash = 0;
-        for (Orb& o : game.orbs) o.active = 0;
+        for (Orb& o : game.orbs)
+            o.active = 0;
         seedRandom(seed);
         const uint32_t r = static_cast<uint32_t>(randomBelow(2000));
         const bool orb = randomBelow(2) == 0;
@@ -129,8 +135,10 @@ TEST_P(CoilDischarge, DischargesOnceTheBlinkingTimeIsOverAndRestsAsLong)
 
 INSTANTIATE_TEST_SUITE_P(Table, CoilDischarge,
                          ::testing::Values(DischargeCase{0.5f, 10000}, DischargeCase{1.0f, 5000},
-                                           DischargeCase{3.5f, 1428},
-                                           DischargeCase{0.45f, 11111}));
+                                           DischargeCase{3.5f, 1428}, DischargeCase{0.45f, 11111}),
+                         [](const auto& info) {
+                             return "limit" + std::to_string(info.param.limit);
+                         });
 
 TEST_F(Coils, ADischargeIntoAFullOrbPoolStillCosts)
 {
@@ -184,10 +192,10 @@ TEST_F(Coils, RestDelayIsDefinedForEveryPace)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const DelayCase c :
-         {DelayCase{0.5f, 10000}, DelayCase{2.0f, 2500}, DelayCase{0.0f, INT32_MAX},
-          DelayCase{1e-45f, INT32_MAX}, DelayCase{-0.5f, 0u - 10000u}, DelayCase{-0.0f, 0x80000000u},
-          DelayCase{nan, 0}, DelayCase{inf, 0}, DelayCase{1e30f, 0}}) {
+    for (const DelayCase c : {DelayCase{0.5f, 10000}, DelayCase{2.0f, 2500},
+                              DelayCase{0.0f, INT32_MAX}, DelayCase{1e-45f, INT32_MAX},
+                              DelayCase{-0.5f, 0u - 10000u}, DelayCase{-0.0f, 0x80000000u},
+                              DelayCase{nan, 0}, DelayCase{inf, 0}, DelayCase{1e30f, 0}}) {
         game.gameSpeed = c.speed;
         EXPECT_EQ(restDelay(), c.delay) << c.speed;
     }
@@ -212,14 +220,18 @@ TEST_F(Orbs, ReleasedOrbHeadsForTheCentreAndDriftsAFewPixelsWhileFadingIn)
         ++frames;
     }
     EXPECT_NEAR(frames, 30, 1);
+    // The push is halved away within a few frames; what remains is the pull, which the
+    // halving holds near one frame's worth of velocity: about 0.25 px per frame at 60 fps.
     const float drift = before - std::hypot(o.x - 120.0f, o.y - 120.0f);
-    EXPECT_GT(drift, 1.0f);
-    EXPECT_LT(drift, 10.0f);
+    EXPECT_GT(drift, 8.0f);
+    EXPECT_LT(drift, 14.0f);
+    EXPECT_LT(std::hypot(o.vx, o.vy), 20.0f) << "the release push is gone";
 }
 
 TEST_F(Orbs, ReleaseTakesTheLowestFreeSlotAndFailsWhenAllAreInUse)
 {
-    for (Orb& o : game.orbs) o.active = 1;
+    for (Orb& o : game.orbs)
+        o.active = 1;
     game.orbs[4].active = 0;
     game.orbs[7].active = 0;
     EXPECT_TRUE(spawnOrb(1.0f, 2.0f));
@@ -252,7 +264,7 @@ TEST_F(Orbs, AnOrbStandingAtTheCentreIsNeitherDeflectedNorBounced)
 }
 
 class OrbBounce : public Orbs {
-protected:
+  protected:
     /** A faded-in orb just below the ball, heading straight up at 100 px/s; no pull and
      *  the turret turned aside. */
     static Orb& orbBelowTheBall()

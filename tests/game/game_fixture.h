@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace gametest {
@@ -36,7 +38,8 @@ inline ResourceTable soundFixture()
     for (int i = 0; i < 9; ++i) {
         uint8_t* f = files[i].data();
         const auto put32 = [](uint8_t* p, uint32_t v) {
-            for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(v >> (8 * b));
+            for (int b = 0; b < 4; ++b)
+                p[b] = static_cast<uint8_t>(v >> (8 * b));
         };
         const auto put16 = [](uint8_t* p, uint16_t v) {
             p[0] = static_cast<uint8_t>(v);
@@ -67,7 +70,7 @@ inline ResourceTable soundFixture()
 }
 
 class GameFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();

@@ -73,7 +73,8 @@ TEST_F(Energy, TheExplosionThrowsFiveShardsFromTheCentre)
     // A second call does nothing at all.
     const int next = nextRandom();
     seedRandom(31);
-    for (int i = 0; i < 15; ++i) nextRandom();
+    for (int i = 0; i < 15; ++i)
+        nextRandom();
     explodeBall();
     EXPECT_EQ(nextRandom(), next);
 
@@ -94,7 +95,8 @@ TEST_F(Sparks, TheTrailFollowsTheHeadAroundItsOrbit)
 {
     newGame();
     setFrame(kStart, 0.1f);
-    for (int g = 0; g < 8; ++g) game.sparks[8 * g].trailIndex = 0;
+    for (int g = 0; g < 8; ++g)
+        game.sparks[8 * g].trailIndex = 0;
     updateSparks();
     for (int g = 0; g < 8; ++g) {
         const Spark& head = game.sparks[8 * g];
@@ -109,17 +111,20 @@ TEST_F(Sparks, TheTrailFollowsTheHeadAroundItsOrbit)
     EXPECT_EQ(game.sparks[17].x, oldHead.x);
     EXPECT_EQ(game.sparks[17].y, oldHead.y);
     EXPECT_EQ(game.sparks[17].trailIndex, 1);
-    for (int j = 1; j < 8; ++j) EXPECT_EQ(game.sparks[16 + j].trailIndex, j);
+    for (int j = 1; j < 8; ++j)
+        EXPECT_EQ(game.sparks[16 + j].trailIndex, j);
     EXPECT_EQ(game.sparks[16].trailIndex, 0);
 }
 
 struct PaceCase {
     float speed;
     Rgb target;
-    Rgb settled; ///< the glow colour after many updates from black
+    Rgb settled;     ///< the glow colour after many updates from black
     float following; ///< heads 2, 3, 6, 7
     float fast;      ///< heads 0, 1, 4, 5
 };
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << "pace " << c.speed; }
 
 class Pace : public Sparks, public ::testing::WithParamInterface<PaceCase> {};
 
@@ -130,15 +135,18 @@ TEST_P(Pace, TheGlowAndTheSparkSpeedsFollowThePace)
     game.gameSpeed = c.speed;
     game.glowColour = Rgb{0, 0, 0};
     setFrame(kStart, 0.0f);
-    for (int i = 0; i < 20; ++i) updatePaceAndGlow();
+    for (int i = 0; i < 20; ++i)
+        updatePaceAndGlow();
     EXPECT_EQ(game.glowTarget.r, c.target.r);
     EXPECT_EQ(game.glowTarget.g, c.target.g);
     EXPECT_EQ(game.glowTarget.b, c.target.b);
     EXPECT_EQ(game.glowColour.r, c.settled.r);
     EXPECT_EQ(game.glowColour.g, c.settled.g);
     EXPECT_EQ(game.glowColour.b, c.settled.b);
-    for (int g : {2, 3, 6, 7}) EXPECT_EQ(game.sparks[8 * g].angularSpeed, c.following) << g;
-    for (int g : {0, 1, 4, 5}) EXPECT_EQ(game.sparks[8 * g].angularSpeed, c.fast) << g;
+    for (int g : {2, 3, 6, 7})
+        EXPECT_EQ(game.sparks[8 * g].angularSpeed, c.following) << g;
+    for (int g : {0, 1, 4, 5})
+        EXPECT_EQ(game.sparks[8 * g].angularSpeed, c.fast) << g;
     EXPECT_EQ(game.sparks[9].angularSpeed, 1.5707964f) << "trail records are not touched";
     EXPECT_EQ(game.sparkPixel,
               canvas.packColour(c.settled.r | (c.settled.g << 8) | (c.settled.b << 16)));
@@ -153,18 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{0.8f, {128, 255, 64}, {127, 254, 63}, kPi / 4, kPi / 2},
                       PaceCase{1.1f, {255, 255, 64}, {254, 254, 63}, -kPi / 4, kPi / 2},
                       PaceCase{1.3f, {255, 128, 64}, {254, 127, 63}, -kPi / 2, kPi / 2},
-                      PaceCase{1.6f, {255, 0, 64}, {254, 0, 63}, -kPi, kPi}));
+                      PaceCase{1.6f, {255, 0, 64}, {254, 0, 63}, -kPi, kPi}),
+    [](const auto& info) { return "pace" + std::to_string(int(info.param.speed * 100)); });
 
 TEST_F(Sparks, AFallingChannelReachesItsTargetInEightUpdatesARisingOneStopsShort)
 {
     game.gameSpeed = 0.5f;
     game.glowColour = Rgb{255, 0, 255};
     setFrame(kStart, 0.0f);
-    for (int i = 0; i < 7; ++i) updatePaceAndGlow();
+    for (int i = 0; i < 7; ++i)
+        updatePaceAndGlow();
     EXPECT_EQ(game.glowColour.r, 1);
     updatePaceAndGlow();
     EXPECT_EQ(game.glowColour.r, 0);
-    for (int i = 0; i < 20; ++i) updatePaceAndGlow();
+    for (int i = 0; i < 20; ++i)
+        updatePaceAndGlow();
     EXPECT_EQ(game.glowColour.g, 254);
     EXPECT_EQ(game.glowColour.b, 64) << "falling towards 64 arrives";
 }
@@ -193,7 +204,8 @@ TEST_F(Sparks, ThePaceRisesWithTimeAndTheSparkColourSurfaceIsFilled)
     surfaces.sparkColour = nullptr;
     EXPECT_EQ(game.gameSpeed, 0.5f + 0.005f * 2.0f);
     EXPECT_EQ(game.sparkPixel, canvas.packColour(5 | (137 << 8) | (47 << 16)));
-    for (uint16_t p : pixels) EXPECT_EQ(p, game.sparkPixel);
+    for (uint16_t p : pixels)
+        EXPECT_EQ(p, game.sparkPixel);
 }
 
 struct EndCase {
@@ -205,6 +217,8 @@ struct EndCase {
     bool ends;
     bool nameEntry;
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class GameEnd : public GameFixture, public ::testing::WithParamInterface<EndCase> {};
 
@@ -225,7 +239,9 @@ TEST_P(GameEnd, EndsAfterTheExplosionAndAsksForANameOnlyAboveTheTenthScore)
     EXPECT_EQ(game.paused, c.ends ? 1 : 0);
     EXPECT_EQ(frontend.ScreenMode, c.nameEntry ? NameEntry : Playing);
     EXPECT_EQ(highScores.NewEntry.score, c.nameEntry ? c.played : 7u);
-    if (c.nameEntry) EXPECT_EQ(game.pauseStartTick, now);
+    if (c.nameEntry) {
+        EXPECT_EQ(game.pauseStartTick, now);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,7 +275,8 @@ TEST_F(GameEnd, TwentyOrbHitsEndTheGameAndThenNothingMovesWhilePaused)
     resetHighScores();
     newGame();
     game.paused = 0;
-    for (Coil& c : game.coils) c.armTick = kStart + 10000000;
+    for (Coil& c : game.coils)
+        c.armTick = kStart + 10000000;
     game.orbs[0].active = 0;
     game.aimAngle = 1.5707963267948966;
     int hits = 0;

@@ -16,7 +16,8 @@ TEST_F(NewGame, CoilsArmInTurnWithinTheirWindowsFromFourDraws)
     for (uint32_t seed : {1u, 2u, 99u, 4096u, 123456789u, 0xFFFFFFFFu}) {
         seedRandom(seed);
         int draws[4];
-        for (int& d : draws) d = randomBelow(5000);
+        for (int& d : draws)
+            d = randomBelow(5000);
         const int next = nextRandom();
 
         seedRandom(seed);
@@ -38,10 +39,14 @@ TEST_F(NewGame, CoilsArmInTurnWithinTheirWindowsFromFourDraws)
 
 TEST_F(NewGame, StartsWithOneStillOrbInTheTopLeftCornerAndFreshValues)
 {
-    for (Bolt& b : game.bolts) b.active = 1;
-    for (Orb& o : game.orbs) o.active = 1;
-    for (Shard& s : game.shards) s.active = 1;
-    for (Coil& c : game.coils) c.armedSoundPlayed = 1;
+    for (Bolt& b : game.bolts)
+        b.active = 1;
+    for (Orb& o : game.orbs)
+        o.active = 1;
+    for (Shard& s : game.shards)
+        s.active = 1;
+    for (Coil& c : game.coils)
+        c.armedSoundPlayed = 1;
     game.coils[2].state = 2;
     game.coils[2].hitFlashEnd = 4242;
     game.sparks[9].x = 77.0f;
@@ -57,10 +62,14 @@ TEST_F(NewGame, StartsWithOneStillOrbInTheTopLeftCornerAndFreshValues)
 
     newGame();
 
-    for (const Bolt& b : game.bolts) EXPECT_EQ(b.active, 0);
-    for (const Shard& s : game.shards) EXPECT_EQ(s.active, 0);
-    for (const Coil& c : game.coils) EXPECT_EQ(c.armedSoundPlayed, 0);
-    for (int i = 1; i < 10; ++i) EXPECT_EQ(game.orbs[i].active, 0);
+    for (const Bolt& b : game.bolts)
+        EXPECT_EQ(b.active, 0);
+    for (const Shard& s : game.shards)
+        EXPECT_EQ(s.active, 0);
+    for (const Coil& c : game.coils)
+        EXPECT_EQ(c.armedSoundPlayed, 0);
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(game.orbs[i].active, 0);
     const Orb& first = game.orbs[0];
     EXPECT_EQ(first.active, 1);
     EXPECT_EQ(first.x, 24.0f);
@@ -120,7 +129,8 @@ TEST_F(Pause, ResumingShiftsTheCoilsAndTheGameClockByThePause)
     game.coils[1].hitFlashEnd = kStart + 700;
     game.explosionEndTick = kStart + 3000;
     uint32_t arms[4];
-    for (int k = 0; k < 4; ++k) arms[k] = game.coils[k].armTick;
+    for (int k = 0; k < 4; ++k)
+        arms[k] = game.coils[k].armTick;
 
     setFrame(kStart + 5000);
     EXPECT_TRUE(togglePause());
@@ -129,7 +139,8 @@ TEST_F(Pause, ResumingShiftsTheCoilsAndTheGameClockByThePause)
 
     setFrame(kStart + 15000);
     EXPECT_FALSE(togglePause());
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(game.coils[k].armTick, arms[k] + 10000);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(game.coils[k].armTick, arms[k] + 10000);
     EXPECT_EQ(game.gameStartTick, kStart + 10000);
     EXPECT_EQ(app.clock.tick - game.gameStartTick, shown);
     // Real-time timers keep running through a pause.
@@ -139,7 +150,8 @@ TEST_F(Pause, ResumingShiftsTheCoilsAndTheGameClockByThePause)
     // Twice in one frame: no shift.
     EXPECT_TRUE(togglePause());
     EXPECT_FALSE(togglePause());
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(game.coils[k].armTick, arms[k] + 10000);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(game.coils[k].armTick, arms[k] + 10000);
     EXPECT_EQ(game.gameStartTick, kStart + 10000);
 }
 
@@ -154,7 +166,8 @@ TEST_F(Pause, NewGameFromThePauseMenuStartsItsClockWhenResumed)
     newGame(); // "New Game" keeps the game paused
     EXPECT_EQ(game.paused, 1);
     uint32_t delays[4];
-    for (int k = 0; k < 4; ++k) delays[k] = game.coils[k].armTick - newStart;
+    for (int k = 0; k < 4; ++k)
+        delays[k] = game.coils[k].armTick - newStart;
 
     const uint32_t resumed = newStart + 60000;
     setFrame(resumed);
@@ -181,9 +194,8 @@ TEST_F(FrameUpdate, RunsTheGameStepOnlyOnAnUnpausedPlayingScreen)
         uint8_t paused;
         bool steps;
     };
-    for (const Case c : {Case{Playing, 0, true}, Case{Playing, 1, false},
-                         Case{MainMenu, 0, false}, Case{Options, 0, false},
-                         Case{NameEntry, 0, false}}) {
+    for (const Case c : {Case{Playing, 0, true}, Case{Playing, 1, false}, Case{MainMenu, 0, false},
+                         Case{Options, 0, false}, Case{NameEntry, 0, false}}) {
         resetWorld();
         newGame();
         game.aimAngle = 0.0;

@@ -46,15 +46,13 @@ TEST_P(DecodeGood, EveryPixelIsItsPaletteColourWithoutSkew)
                 << "at " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bitmaps, DecodeGood,
-                         ::testing::Values(GoodCase{"w10_8bit", 10, 30, 8},
-                                           GoodCase{"w175_8bit", 175, 58, 8},
-                                           GoodCase{"w16_4bit", 16, 16, 4},
-                                           GoodCase{"w5_4bit_odd", 5, 3, 4},
-                                           GoodCase{"w1_8bit", 1, 1, 8},
-                                           GoodCase{"topdown_8bit", 10, -7, 8},
-                                           GoodCase{"topdown_4bit", 9, -4, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bitmaps, DecodeGood,
+    ::testing::Values(GoodCase{"w10_8bit", 10, 30, 8}, GoodCase{"w175_8bit", 175, 58, 8},
+                      GoodCase{"w16_4bit", 16, 16, 4}, GoodCase{"w5_4bit_odd", 5, 3, 4},
+                      GoodCase{"w1_8bit", 1, 1, 8}, GoodCase{"topdown_8bit", 10, -7, 8},
+                      GoodCase{"topdown_4bit", 9, -4, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeBitmap, TopRowComesFromTheLastStoredRow)
 {
@@ -80,8 +78,8 @@ TEST(DecodeBitmap, AcceptsMissingOptionalSizesAndLongerFiles)
     spec.width = 6;
     spec.height = 5;
     std::vector<uint8_t> bytes = makeBitmap(spec);
-    putU32(bytes, 34, 0); // image size may be left 0
-    putU32(bytes, 46, 0); // colour count 0 means the full palette
+    putU32(bytes, 34, 0);                  // image size may be left 0
+    putU32(bytes, 46, 0);                  // colour count 0 means the full palette
     bytes.resize(bytes.size() + 17, 0xAB); // bytes after the file are not read
     EXPECT_TRUE(decodeBitmap(bytes.data(), bytes.size()).has_value());
 }
@@ -102,7 +100,8 @@ std::vector<uint8_t> goodSmallBitmap()
     spec.width = 6;
     spec.height = 5;
     spec.palette.resize(16);
-    for (size_t i = 0; i < 16; ++i) spec.palette[i] = uint32_t(i * 0x0F0F0F);
+    for (size_t i = 0; i < 16; ++i)
+        spec.palette[i] = uint32_t(i * 0x0F0F0F);
     spec.index = [](int x, int y) { return uint32_t(x + y) % 16; };
     return makeBitmap(spec);
 }

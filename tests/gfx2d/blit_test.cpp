@@ -105,7 +105,8 @@ TEST(BlitValidation, AbsentThingsAndTheDisplayDepth)
     canvas.setDestination(nullptr);
     EXPECT_FALSE(canvas.blitCopy(0, 0, 4, 4, source.get(), 0, 0, NoColourKey));
     EXPECT_FALSE(canvas.blitMasked(0, 0, 4, 4, source.get(), source.get(), 0, 0));
-    for (uint16_t p : frame.pixels) ASSERT_EQ(p, kBackground);
+    for (uint16_t p : frame.pixels)
+        ASSERT_EQ(p, kBackground);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,8 +170,8 @@ TEST_P(BlitLayouts, StridedDestinationsMatchContiguousRows)
 }
 
 const LayoutCase kLayoutCases[] = {
-    {"Opaque", [](Canvas2D& c, const Surface* s,
-                  const Surface*) { c.blitOpaque(-3, 300, 37, 29, s, 0, 0); }},
+    {"Opaque",
+     [](Canvas2D& c, const Surface* s, const Surface*) { c.blitOpaque(-3, 300, 37, 29, s, 0, 0); }},
     {"Keyed", [](Canvas2D& c, const Surface* s,
                  const Surface*) { c.blitKeyed(220, -4, 30, 20, s, 0, 5, 6); }},
     {"Blend", [](Canvas2D& c, const Surface* s,
@@ -231,8 +232,8 @@ struct PixelCase {
     uint32_t format;
     uint16_t source;
     uint16_t destination;
-    float alpha;    ///< blend cases
-    uint16_t mask;  ///< mask cases
+    float alpha;   ///< blend cases
+    uint16_t mask; ///< mask cases
     uint16_t expected;
 };
 
@@ -266,20 +267,20 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Alphas, BlendPixel,
-    ::testing::Values(PixelCase{"HalfWhiteOverBlack", kfDirect565, 0xFFFF, 0x0000, 0.5f, 0, 0x7BEF},
-                      PixelCase{"HalfWhiteOverWhite", kfDirect565, 0xFFFF, 0xFFFF, 0.5f, 0, 0xF7DE},
-                      PixelCase{"QuarterRedOverBlue", kfDirect565, 0xF800, 0x001F, 0.25f, 0, 0x3817},
-                      PixelCase{"AlmostOne", kfDirect565, 0xFFFF, 0x0000, 0.9999999f, 0, 0xF7DE},
-                      PixelCase{"One", kfDirect565, 0x1234, 0xFFFF, 1.0f, 0, 0x1234},
-                      PixelCase{"AboveOne", kfDirect565, 0x1234, 0xFFFF, 7.5f, 0, 0x1234},
-                      PixelCase{"Zero", kfDirect565, 0x1234, 0xFFFF, 0.0f, 0, 0xFFFF},
-                      PixelCase{"Negative", kfDirect565, 0x1234, 0xFFFF, -0.5f, 0, 0xFFFF},
-                      PixelCase{"TinyIsLevelZero", kfDirect565, 0xFFFF, 0x5555, 0.001f, 0, 0x5555},
-                      PixelCase{"NaNIsLevelZero", kfDirect565, 0xFFFF, 0x5555, kNaN, 0, 0x5555},
-                      PixelCase{"HalfWhiteOverBlack555", kfDirect555, 0x7FFF, 0x0000, 0.5f, 0,
-                                0x3DEF},
-                      PixelCase{"NeitherLayoutWritesNothing", 0, 0xFFFF, 0x0000, 0.5f, 0, 0x0000},
-                      PixelCase{"NeitherLayoutStillCopies", 0, 0xABCD, 0x0000, 1.0f, 0, 0xABCD}),
+    ::testing::Values(
+        PixelCase{"HalfWhiteOverBlack", kfDirect565, 0xFFFF, 0x0000, 0.5f, 0, 0x7BEF},
+        PixelCase{"HalfWhiteOverWhite", kfDirect565, 0xFFFF, 0xFFFF, 0.5f, 0, 0xF7DE},
+        PixelCase{"QuarterRedOverBlue", kfDirect565, 0xF800, 0x001F, 0.25f, 0, 0x3817},
+        PixelCase{"AlmostOne", kfDirect565, 0xFFFF, 0x0000, 0.9999999f, 0, 0xF7DE},
+        PixelCase{"One", kfDirect565, 0x1234, 0xFFFF, 1.0f, 0, 0x1234},
+        PixelCase{"AboveOne", kfDirect565, 0x1234, 0xFFFF, 7.5f, 0, 0x1234},
+        PixelCase{"Zero", kfDirect565, 0x1234, 0xFFFF, 0.0f, 0, 0xFFFF},
+        PixelCase{"Negative", kfDirect565, 0x1234, 0xFFFF, -0.5f, 0, 0xFFFF},
+        PixelCase{"TinyIsLevelZero", kfDirect565, 0xFFFF, 0x5555, 0.001f, 0, 0x5555},
+        PixelCase{"NaNIsLevelZero", kfDirect565, 0xFFFF, 0x5555, kNaN, 0, 0x5555},
+        PixelCase{"HalfWhiteOverBlack555", kfDirect555, 0x7FFF, 0x0000, 0.5f, 0, 0x3DEF},
+        PixelCase{"NeitherLayoutWritesNothing", 0, 0xFFFF, 0x0000, 0.5f, 0, 0x0000},
+        PixelCase{"NeitherLayoutStillCopies", 0, 0xABCD, 0x0000, 1.0f, 0, 0xABCD}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class MaskPixel : public ::testing::TestWithParam<PixelCase> {};
@@ -291,16 +292,14 @@ TEST_P(MaskPixel, OpacityIsTheMasksLowFiveBits)
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, MaskPixel,
-    ::testing::Values(PixelCase{"Opaque", kfDirect565, 0xF800, 0x07FF, 0, 0x001F, 0xF800},
-                      PixelCase{"Transparent", kfDirect565, 0xF800, 0x07FF, 0, 0xFFE0, 0x07FF},
-                      PixelCase{"Sixteen", kfDirect565, 0xF800, 0x07FF, 0, 0x0010, 0x83CF},
-                      PixelCase{"SixteenWhiteOverBlack", kfDirect565, 0xFFFF, 0x0000, 0, 0x0010,
-                                0x8410},
-                      PixelCase{"GreyMaskActsByBlue", kfDirect565, 0xFFFF, 0x0000, 0, 0x8410,
-                                0x8410},
-                      PixelCase{"Sixteen555", kfDirect555, 0x7FFF, 0x0000, 0, 0x0010, 0x4210},
-                      PixelCase{"NeitherLayoutWritesNothing", 0, 0xFFFF, 0x0000, 0, 0x001F,
-                                0x0000}),
+    ::testing::Values(
+        PixelCase{"Opaque", kfDirect565, 0xF800, 0x07FF, 0, 0x001F, 0xF800},
+        PixelCase{"Transparent", kfDirect565, 0xF800, 0x07FF, 0, 0xFFE0, 0x07FF},
+        PixelCase{"Sixteen", kfDirect565, 0xF800, 0x07FF, 0, 0x0010, 0x83CF},
+        PixelCase{"SixteenWhiteOverBlack", kfDirect565, 0xFFFF, 0x0000, 0, 0x0010, 0x8410},
+        PixelCase{"GreyMaskActsByBlue", kfDirect565, 0xFFFF, 0x0000, 0, 0x8410, 0x8410},
+        PixelCase{"Sixteen555", kfDirect555, 0x7FFF, 0x0000, 0, 0x0010, 0x4210},
+        PixelCase{"NeitherLayoutWritesNothing", 0, 0xFFFF, 0x0000, 0, 0x001F, 0x0000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlitKeyedBlend, AtFullOpacityItIsTheKeyedCopy)
@@ -333,7 +332,8 @@ TEST(BlitMasked, MaskOfAnotherSizeOrNoMaskDrawsNothing)
     EXPECT_FALSE(frame.canvas.blitMasked(0, 0, 4, 4, source.get(), taller.get(), 0, 0));
     EXPECT_FALSE(frame.canvas.blitMasked(0, 0, 4, 4, source.get(), nullptr, 0, 0));
     EXPECT_FALSE(frame.canvas.blitMasked(0, 0, 4, 4, source.get(), &noPixels, 0, 0));
-    for (uint16_t p : frame.pixels) ASSERT_EQ(p, kBackground);
+    for (uint16_t p : frame.pixels)
+        ASSERT_EQ(p, kBackground);
 }
 
 TEST(BlitMasked, MaskIsReadAtTheSourcePosition)
@@ -368,7 +368,8 @@ TEST_P(FrameEffect, ChangesEveryPixel)
     Frame frame(c.before);
     frame.canvas.display.ffFormat = c.format;
     c.invert ? frame.canvas.invertFrame() : frame.canvas.darkenFrame();
-    for (uint16_t p : frame.pixels) ASSERT_EQ(p, c.after);
+    for (uint16_t p : frame.pixels)
+        ASSERT_EQ(p, c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,7 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FrameEffects, InvertTwiceRestoresAndTheRunIsHeightTimesRowPitch)
 {
     Frame frame;
-    for (size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = uint16_t(i * 40503u);
+    for (size_t i = 0; i < frame.pixels.size(); ++i)
+        frame.pixels[i] = uint16_t(i * 40503u);
     const std::vector<uint16_t> before = frame.pixels;
     frame.canvas.invertFrame();
     EXPECT_NE(frame.pixels, before);

@@ -71,16 +71,23 @@ TEST_P(LabelTableTest, HoldsTheTextWithLengthBytesInPlaceOfTheSpaces)
 INSTANTIATE_TEST_SUITE_P(
     Tables, LabelTableTest,
     ::testing::Values(
-        TableCase{"MainMenu", &LabelTables::MainMenuLabels, L" Play Game High Scores Options Quit",
+        TableCase{"MainMenu",
+                  &LabelTables::MainMenuLabels,
+                  L" Play Game High Scores Options Quit",
                   {{0, 9}, {10, 11}, {22, 7}, {30, 4}}},
-        TableCase{"Options", &LabelTables::OptionsLabels,
+        TableCase{"Options",
+                  &LabelTables::OptionsLabels,
                   L" Sound Back Clear Buttons Fire Pause Left Right Scores",
                   {{0, 5}, {6, 4}, {11, 5}, {17, 7}, {25, 4}, {30, 5}, {36, 4}, {41, 5}, {47, 6}}},
-        TableCase{"PauseMenu", &LabelTables::PauseMenuLabels, L" Back Pause New Game Minimize",
+        TableCase{"PauseMenu",
+                  &LabelTables::PauseMenuLabels,
+                  L" Back Pause New Game Minimize",
                   {{0, 4}, {5, 5}, {11, 8}, {20, 8}}},
         TableCase{"Back", &LabelTables::BackLabel, L" Back", {{0, 4}}},
         TableCase{"NameEntry", &LabelTables::NameEntryLabels, L" Done Backspace", {{0, 4}, {5, 9}}},
-        TableCase{"Confirm", &LabelTables::ConfirmLabels, L" Are you sure? Yes No",
+        TableCase{"Confirm",
+                  &LabelTables::ConfirmLabels,
+                  L" Are you sure? Yes No",
                   {{0, 13}, {14, 3}, {18, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -144,7 +151,8 @@ TEST(DrawGlyphs, CountsOfZeroOrLessDrawNothing)
     for (int n : {0, -1, -1000}) {
         Frame frame(0x0842);
         drawGlyphs(frame.canvas, font.get(), codes, 0, 0, n);
-        for (uint16_t p : frame.pixels) ASSERT_EQ(p, 0x0842) << n;
+        for (uint16_t p : frame.pixels)
+            ASSERT_EQ(p, 0x0842) << n;
     }
 }
 
@@ -175,7 +183,8 @@ TEST(DrawLabel, PlayGameWithAnEmptyCellBetweenTheWords)
 
     const GlyphCode name[] = {kGlyphUnderscore, kGlyphUnderscore, kGlyphUnderscore};
     drawGlyphs(frame.canvas, font.get(), name, 8, 200, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(cellAt(frame, 8 + 14 * i, 200, 0x0842), 63);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cellAt(frame, 8 + 14 * i, 200, 0x0842), 63);
     freeLabelTables();
 }
 
@@ -239,22 +248,68 @@ TEST_P(BoxEdges, ClipsAndDrawsTheFrameLines)
 INSTANTIATE_TEST_SUITE_P(
     Boxes, BoxEdges,
     ::testing::Values(
-        BoxCase{"LeftOfScreen", kfDirect565, -10, 100, 30, 10,
-                {{0, 100, 0xFFFF}, {0, 105, 0xFFFF}, {1, 105, 0x3BEF}, {19, 105, 0}, {20, 105, 0x7FFF},
-                 {19, 100, 0xFFFF}, {5, 109, 0}}},
-        BoxCase{"AboveAndRightOfScreen", kfDirect565, 230, -5, 20, 10,
-                {{230, 0, 0xFFFF}, {239, 0, 0xFFFF}, {230, 2, 0xFFFF}, {239, 2, 0}, {235, 4, 0},
-                 {235, 5, 0x7FFF}, {229, 2, 0x7FFF}}},
-        BoxCase{"BelowScreen", kfDirect565, 0, 315, 10, 10,
+        BoxCase{"LeftOfScreen",
+                kfDirect565,
+                -10,
+                100,
+                30,
+                10,
+                {{0, 100, 0xFFFF},
+                 {0, 105, 0xFFFF},
+                 {1, 105, 0x3BEF},
+                 {19, 105, 0},
+                 {20, 105, 0x7FFF},
+                 {19, 100, 0xFFFF},
+                 {5, 109, 0}}},
+        BoxCase{"AboveAndRightOfScreen",
+                kfDirect565,
+                230,
+                -5,
+                20,
+                10,
+                {{230, 0, 0xFFFF},
+                 {239, 0, 0xFFFF},
+                 {230, 2, 0xFFFF},
+                 {239, 2, 0},
+                 {235, 4, 0},
+                 {235, 5, 0x7FFF},
+                 {229, 2, 0x7FFF}}},
+        BoxCase{"BelowScreen",
+                kfDirect565,
+                0,
+                315,
+                10,
+                10,
                 {{5, 315, 0xFFFF}, {5, 319, 0}, {5, 317, 0x3BEF}}},
-        BoxCase{"HeightOneIsAWhiteLine", kfDirect565, 10, 10, 5, 1,
+        BoxCase{"HeightOneIsAWhiteLine",
+                kfDirect565,
+                10,
+                10,
+                5,
+                1,
                 {{10, 10, 0xFFFF}, {14, 10, 0xFFFF}, {15, 10, 0x7FFF}, {10, 11, 0x7FFF}}},
-        BoxCase{"WidthOneHasWhiteMiddleRows", kfDirect565, 10, 10, 1, 4,
+        BoxCase{"WidthOneHasWhiteMiddleRows",
+                kfDirect565,
+                10,
+                10,
+                1,
+                4,
                 {{10, 10, 0xFFFF}, {10, 11, 0xFFFF}, {10, 12, 0xFFFF}, {10, 13, 0}}},
         BoxCase{"HeightTwo", kfDirect565, 10, 10, 5, 2, {{12, 10, 0xFFFF}, {12, 11, 0}}},
-        BoxCase{"Layout555", kfDirect555, 10, 10, 5, 5,
+        BoxCase{"Layout555",
+                kfDirect555,
+                10,
+                10,
+                5,
+                5,
                 {{10, 10, 0x7FFF}, {10, 12, 0x7FFF}, {12, 12, 0x3DEF}, {14, 12, 0}}},
-        BoxCase{"NeitherLayout", 0, 10, 10, 5, 5, {{10, 10, 0x7FFF}, {12, 12, 0x7FFF}, {14, 14, 0x7FFF}}},
+        BoxCase{"NeitherLayout",
+                0,
+                10,
+                10,
+                5,
+                5,
+                {{10, 10, 0x7FFF}, {12, 12, 0x7FFF}, {14, 14, 0x7FFF}}},
         BoxCase{"WhollyOffScreen", kfDirect565, 240, 0, 10, 10, {{239, 0, 0x7FFF}}},
         BoxCase{"EmptyAfterClip", kfDirect565, -10, 0, 10, 10, {{0, 0, 0x7FFF}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,7 +12,7 @@
 /** Writes an uncompressed palettised bitmap file, little-endian field by field. */
 struct BitmapSpec {
     int32_t width = 4;
-    int32_t height = 4;           ///< negative: rows stored top-down
+    int32_t height = 4; ///< negative: rows stored top-down
     uint16_t bitsPerPixel = 8;
     std::vector<uint32_t> palette; ///< 24-bit colours (red low byte); empty: a grey ramp
     /** Palette index of picture pixel (x, y), y = 0 the top row. */
@@ -26,7 +26,8 @@ inline void putU16(std::vector<uint8_t>& b, size_t at, uint32_t v)
 }
 inline void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
 }
 
 inline std::vector<uint32_t> paletteOf(const BitmapSpec& spec)
@@ -88,7 +89,8 @@ struct TestSurface {
         : storage(size_t(w) * size_t(h))
     {
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) storage[size_t(y) * w + x] = f(x, y);
+            for (int x = 0; x < w; ++x)
+                storage[size_t(y) * w + x] = f(x, y);
         surface.pixels = storage.data();
         surface.width = w;
         surface.height = h;

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PackCase{kfDirect555, 16, 0x00FF00, 0x03E0},
                       PackCase{kfDirect565 | kfDirect555, 16, 0xFFFFFF, 0xFFDF},
                       PackCase{0x01, 16, 0xFFFFFF, 0x0000},       // neither layout
-                      PackCase{kfDirect565, 8, 0xFFFFFF, 0x0000},  // not 16 bits
+                      PackCase{kfDirect565, 8, 0xFFFFFF, 0x0000}, // not 16 bits
                       PackCase{kfDirect565, 32, 0x0000FF, 0x0000}));
 
 TEST(Canvas2D, ReadsTheDisplayAndHalvesThePitches)
@@ -112,7 +112,8 @@ TEST(LoadSurface, WhiteBecomesFFDFNeverTheNoKeyValue)
     EXPECT_EQ(s->pixels[0], 0xFFDF);
     EXPECT_EQ(s->pixels[1], 0x0000);
     EXPECT_EQ(s->pixels[2], 0x07C0);
-    for (int i = 0; i < 21; ++i) EXPECT_NE(s->pixels[i], NoColourKey);
+    for (int i = 0; i < 21; ++i)
+        EXPECT_NE(s->pixels[i], NoColourKey);
 }
 
 TEST(LoadSurface, FailuresGiveNullOrAnEmptySurface)
@@ -139,7 +140,8 @@ TEST(FillSurface, WritesTheLow16BitsEverywhere)
     SurfacePtr s = load(canvas, makeBitmap(BitmapSpec{}));
     ASSERT_TRUE(s && s->pixels);
     fillSurface(s.get(), 0x1ABCD);
-    for (int i = 0; i < s->width * s->height; ++i) EXPECT_EQ(s->pixels[i], 0xABCD);
+    for (int i = 0; i < s->width * s->height; ++i)
+        EXPECT_EQ(s->pixels[i], 0xABCD);
 
     Surface empty;
     fillSurface(&empty, 1); // no pixels: nothing happens
@@ -150,20 +152,24 @@ TEST(FillSurface, WritesTheLow16BitsEverywhere)
 
 // The members in the order the bitmap numbers are listed.
 constexpr Surface* SurfaceSet::*kMembers[23] = {
-    &SurfaceSet::arena,      &SurfaceSet::orbBody,         &SurfaceSet::ballFrames,
-    &SurfaceSet::ballMask,   &SurfaceSet::sparkMask,       &SurfaceSet::sparkColour,
-    &SurfaceSet::orbShadow,  &SurfaceSet::highScoresBg,    &SurfaceSet::mainMenuBg,
-    &SurfaceSet::optionsBg,  &SurfaceSet::logo,            &SurfaceSet::gridBg,
-    &SurfaceSet::font,       &SurfaceSet::coilLightColours, &SurfaceSet::coilLightMask,
-    &SurfaceSet::boltFrames, &SurfaceSet::soundIcon,       &SurfaceSet::barOn,
-    &SurfaceSet::barOff,     &SurfaceSet::lightningFrames, &SurfaceSet::shardWhite,
-    &SurfaceSet::shardMask,  &SurfaceSet::hudPanel,
+    &SurfaceSet::arena,         &SurfaceSet::orbBody,
+    &SurfaceSet::ballFrames,    &SurfaceSet::ballMask,
+    &SurfaceSet::sparkMask,     &SurfaceSet::sparkColour,
+    &SurfaceSet::orbShadow,     &SurfaceSet::highScoresBg,
+    &SurfaceSet::mainMenuBg,    &SurfaceSet::optionsBg,
+    &SurfaceSet::logo,          &SurfaceSet::gridBg,
+    &SurfaceSet::font,          &SurfaceSet::coilLightColours,
+    &SurfaceSet::coilLightMask, &SurfaceSet::boltFrames,
+    &SurfaceSet::soundIcon,     &SurfaceSet::barOn,
+    &SurfaceSet::barOff,        &SurfaceSet::lightningFrames,
+    &SurfaceSet::shardWhite,    &SurfaceSet::shardMask,
+    &SurfaceSet::hudPanel,
 };
 
 // The set, from fixture resources: bitmap n is n x 3 pixels, every pixel palette
 // colour n, so each Surface shows which bitmap it came from.
 class SurfaceSetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         for (int id : kSurfaceBitmaps) {
@@ -205,14 +211,16 @@ TEST_F(SurfaceSetTest, LoadsTheBitmapsInOrderIntoIndependentSurfaces)
     EXPECT_NE(set.sparkMask, set.sparkColour);
     EXPECT_NE(set.sparkMask->pixels, set.sparkColour->pixels);
     EXPECT_NE(set.shardMask->pixels, set.shardWhite->pixels);
-    for (int i = 0; i < 137 * 3; ++i) ASSERT_EQ(set.shardWhite->pixels[i], 0xFFFF);
+    for (int i = 0; i < 137 * 3; ++i)
+        ASSERT_EQ(set.shardWhite->pixels[i], 0xFFFF);
     EXPECT_EQ(set.shardMask->pixels[0], canvas.packColour(palette[137]));
 
     fillSurface(set.sparkColour, 0x1234);
     EXPECT_EQ(set.sparkMask->pixels[0], canvas.packColour(palette[107]));
 
     freeSurfaceSet(set);
-    for (int i = 0; i < 23; ++i) EXPECT_EQ(set.*kMembers[i], nullptr);
+    for (int i = 0; i < 23; ++i)
+        EXPECT_EQ(set.*kMembers[i], nullptr);
 }
 
 TEST_F(SurfaceSetTest, AMissingOrBrokenBitmapLeavesThatSurfaceUnusable)
@@ -236,8 +244,8 @@ namespace {
 
 /** Width and height of each Surface of the set, in creation order. */
 constexpr int kSetSizes[23][2] = {
-    {240, 320}, {16, 16},   {160, 160}, {160, 160}, {64, 8},   {64, 8},    {16, 16},  {240, 320},
-    {240, 320}, {240, 320}, {200, 200}, {240, 320}, {140, 140}, {10, 30},  {10, 30},  {80, 80},
+    {240, 320}, {16, 16},   {160, 160}, {160, 160}, {64, 8},    {64, 8},    {16, 16},  {240, 320},
+    {240, 320}, {240, 320}, {200, 200}, {240, 320}, {140, 140}, {10, 30},   {10, 30},  {80, 80},
     {20, 40},   {48, 16},   {48, 16},   {128, 96},  {192, 192}, {192, 192}, {175, 58},
 };
 
@@ -259,7 +267,8 @@ TEST(GameBitmaps, EverySurfaceOfTheSetHasItsSize)
         for (int p = 0; p < s->width * s->height; ++p)
             ASSERT_NE(s->pixels[p], NoColourKey) << "bitmap " << kSurfaceBitmaps[i];
     }
-    for (int p = 0; p < 192 * 192; ++p) ASSERT_EQ(set.shardWhite->pixels[p], 0xFFFF);
+    for (int p = 0; p < 192 * 192; ++p)
+        ASSERT_EQ(set.shardWhite->pixels[p], 0xFFFF);
     freeSurfaceSet(set);
 }
 

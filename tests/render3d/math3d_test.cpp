@@ -30,7 +30,8 @@ TEST(Math3D, RotationYTurnsTheAxes)
     const Matrix4 none = rotationY(0.0);
     const Matrix4 id = identityMatrix();
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(none.m[i][j], id.m[i][j]);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(none.m[i][j], id.m[i][j]);
 }
 
 TEST(Math3D, MultiplySumsFromTheLastTermToTheFirst)
@@ -67,7 +68,8 @@ TEST(Math3D, ProductWrittenBackIntoAnOperand)
     const Matrix4 fresh = multiply(v, r);
     v = multiply(v, r);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(v.m[i][j], fresh.m[i][j]);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(v.m[i][j], fresh.m[i][j]);
 }
 
 TEST(Math3D, PointsTakeTheTranslationDirectionsDoNot)

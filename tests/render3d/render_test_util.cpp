@@ -14,7 +14,8 @@ intptr_t ignoreMessages(WindowHandle, uint32_t, uint32_t, uint32_t) { return 0; 
 
 void putU32(std::vector<uint8_t>& out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 void putF32(std::vector<uint8_t>& out, float f)
@@ -55,7 +56,8 @@ int AttachedRenderer::writtenPixels() const
 {
     int n = 0;
     for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) n += depth(x, y) != DepthFar;
+        for (int x = 0; x < kScreenWidth; ++x)
+            n += depth(x, y) != DepthFar;
     return n;
 }
 
@@ -64,7 +66,8 @@ std::vector<uint16_t> AttachedRenderer::frame() const
     std::vector<uint16_t> out;
     out.reserve(kScreenWidth * kScreenHeight);
     for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) out.push_back(pixel(x, y));
+        for (int x = 0; x < kScreenWidth; ++x)
+            out.push_back(pixel(x, y));
     return out;
 }
 
@@ -115,10 +118,14 @@ std::vector<uint8_t> p3dBytes(const std::vector<P3dPart>& parts)
             out.push_back(0);
         }
         const float* m = part.material.ambient;
-        for (int i = 0; i < 3; ++i) putF32(out, m[i]);
-        for (float f : part.material.diffuse) putF32(out, f);
-        for (float f : part.material.specular) putF32(out, f);
-        for (float f : part.material.emissive) putF32(out, f);
+        for (int i = 0; i < 3; ++i)
+            putF32(out, m[i]);
+        for (float f : part.material.diffuse)
+            putF32(out, f);
+        for (float f : part.material.specular)
+            putF32(out, f);
+        for (float f : part.material.emissive)
+            putF32(out, f);
     }
     return out;
 }
@@ -131,9 +138,9 @@ P3dPart cubePart(float h, const Material& material)
     // c(a, b) = n h + u a h + v b h. Triangles (c--, c+-, c++) and (c--, c++, c-+) then
     // satisfy (P1 - P0) x (P2 - P0) along n.
     const Vec3 faces[6][3] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     for (const auto& face : faces) {
         const Vec3 n = face[0], u = face[1], v = face[2];
@@ -144,7 +151,8 @@ P3dPart cubePart(float h, const Material& material)
         };
         const Vertex c00 = corner(-1, -1), c10 = corner(1, -1), c11 = corner(1, 1),
                      c01 = corner(-1, 1);
-        for (const Vertex& c : {c00, c10, c11, c00, c11, c01}) part.vertices.push_back(c);
+        for (const Vertex& c : {c00, c10, c11, c00, c11, c01})
+            part.vertices.push_back(c);
     }
     return part;
 }

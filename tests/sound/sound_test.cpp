@@ -23,7 +23,8 @@ void put16(std::vector<uint8_t>& b, uint16_t v)
 
 void put32(std::vector<uint8_t>& b, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
@@ -59,12 +60,13 @@ std::vector<uint8_t> makeWave(uint32_t samples, uint8_t fill, uint32_t rate = 16
 
 void patch32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 /** Nine fixture effects installed as the resource table. */
 class SoundDevice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();
@@ -188,14 +190,12 @@ const WaveCase kWaveCases[] = {
          patch32(b, 54, 102);
      },
      false, 0, 0},
-    {"data claims 4 GB", [](std::vector<uint8_t>& b) { patch32(b, 54, 0xFFFFFFFFu); }, false, 0,
-     0},
-    {"fmt claims to run past the end", [](std::vector<uint8_t>& b) { patch32(b, 16, 5000); },
-     false, 0, 0},
-    {"fact claims 4 GB", [](std::vector<uint8_t>& b) { patch32(b, 42, 0xFFFFFFF0u); }, false, 0,
-     0},
-    {"no data chunk", [](std::vector<uint8_t>& b) { std::memcpy(b.data() + 50, "junk", 4); },
-     false, 0, 0},
+    {"data claims 4 GB", [](std::vector<uint8_t>& b) { patch32(b, 54, 0xFFFFFFFFu); }, false, 0, 0},
+    {"fmt claims to run past the end", [](std::vector<uint8_t>& b) { patch32(b, 16, 5000); }, false,
+     0, 0},
+    {"fact claims 4 GB", [](std::vector<uint8_t>& b) { patch32(b, 42, 0xFFFFFFF0u); }, false, 0, 0},
+    {"no data chunk", [](std::vector<uint8_t>& b) { std::memcpy(b.data() + 50, "junk", 4); }, false,
+     0, 0},
     {"cut inside the data chunk's header", [](std::vector<uint8_t>& b) { b.resize(55); }, false, 0,
      0},
     {"not RIFF", [](std::vector<uint8_t>& b) { std::memcpy(b.data(), "RIFX", 4); }, false, 0, 0},
@@ -241,22 +241,21 @@ TEST_P(LoadWave, FindsTheSamplesOrLoadsNothing)
     EXPECT_EQ(effect.data, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chunks, LoadWave, ::testing::ValuesIn(kWaveCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Chunks, LoadWave, ::testing::ValuesIn(kWaveCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST_F(SoundDevice, DeviceVolumeIsTheSquareOfVolumeUpTo65535)
 {
     const struct {
         int32_t volume;
         uint32_t device;
-    } cases[] = {{1, 1},         {128, 16384},         {255, 65025},       {256, 65535},
-                 {-256, 65535},  {-102, 10404},        {0, 0},             {291, 65535},
-                 {46341, 65535}, {INT32_MAX, 65535},   {INT32_MIN, 65535}};
+    } cases[] = {
+        {1, 1}, {128, 16384}, {255, 65025},   {256, 65535},       {-256, 65535},     {-102, 10404},
+        {0, 0}, {291, 65535}, {46341, 65535}, {INT32_MAX, 65535}, {INT32_MIN, 65535}};
     openSound();
     for (const auto& c : cases) {
         EXPECT_EQ(deviceVolumeFor(c.volume), c.device) << c.volume;
@@ -277,6 +276,27 @@ TEST_F(SoundDevice, ADeviceThatStaysTakenLeavesTheGameSilentAfterEveryAttempt)
     playEffect(SoundSelect);
     EXPECT_TRUE(headless::takeSoundLog().empty());
     waveOutClose(other);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EmbeddedEffects, AllNineLoadWithTheirSampleCountsAndOpenTheDevice)
+{
+    headless::reset();
+    useEmbeddedResources();
+    openSound();
+    EXPECT_TRUE(headless::waveDeviceOpen());
+    const uint32_t samples[9] = {2218, 9717, 6313, 12462, 1823, 833, 19361, 6650, 3364};
+    for (int i = 0; i < 9; ++i) {
+        const SoundEffect& e = soundEffects[i];
+        ASSERT_NE(e.data, nullptr) << kSoundWaveIds[i];
+        EXPECT_EQ(e.header.data, e.data + 58) << kSoundWaveIds[i];
+        EXPECT_EQ(e.header.length, samples[i]) << kSoundWaveIds[i];
+        EXPECT_EQ(e.header.flags & kWaveHeaderPrepared, kWaveHeaderPrepared);
+    }
+    closeSound();
 }
 
 } // namespace

@@ -45,29 +45,25 @@ INSTANTIATE_TEST_SUITE_P(
         // A layout where the key at the position of Q types 'a' (AZERTY) gives 'A'.
         KeyCase{SDLK_a, SDL_SCANCODE_Q, 65},
         // A letter of another alphabet falls back to the key's US position.
-        KeyCase{0x444, SDL_SCANCODE_A, 65},
-        KeyCase{SDLK_0, SDL_SCANCODE_0, 48}, KeyCase{SDLK_9, SDL_SCANCODE_9, 57},
+        KeyCase{0x444, SDL_SCANCODE_A, 65}, KeyCase{SDLK_0, SDL_SCANCODE_0, 48},
+        KeyCase{SDLK_9, SDL_SCANCODE_9, 57},
         // The digit row of a layout whose unshifted keys type symbols.
-        KeyCase{SDLK_AMPERSAND, SDL_SCANCODE_1, 49},
-        KeyCase{SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
+        KeyCase{SDLK_AMPERSAND, SDL_SCANCODE_1, 49}, KeyCase{SDLK_RETURN, SDL_SCANCODE_RETURN, 13},
         KeyCase{SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 13},
-        KeyCase{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
-        KeyCase{SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
-        KeyCase{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 8},
-        KeyCase{SDLK_TAB, SDL_SCANCODE_TAB, 9}, KeyCase{SDLK_LEFT, SDL_SCANCODE_LEFT, 37},
-        KeyCase{SDLK_UP, SDL_SCANCODE_UP, 38}, KeyCase{SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39},
-        KeyCase{SDLK_DOWN, SDL_SCANCODE_DOWN, 40}, KeyCase{SDLK_F1, SDL_SCANCODE_F1, 112},
-        KeyCase{SDLK_F10, SDL_SCANCODE_F10, 121},
+        KeyCase{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27}, KeyCase{SDLK_SPACE, SDL_SCANCODE_SPACE, 32},
+        KeyCase{SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 8}, KeyCase{SDLK_TAB, SDL_SCANCODE_TAB, 9},
+        KeyCase{SDLK_LEFT, SDL_SCANCODE_LEFT, 37}, KeyCase{SDLK_UP, SDL_SCANCODE_UP, 38},
+        KeyCase{SDLK_RIGHT, SDL_SCANCODE_RIGHT, 39}, KeyCase{SDLK_DOWN, SDL_SCANCODE_DOWN, 40},
+        KeyCase{SDLK_F1, SDL_SCANCODE_F1, 112}, KeyCase{SDLK_F10, SDL_SCANCODE_F10, 121},
         KeyCase{SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 16},
-        KeyCase{SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 16},
-        KeyCase{SDLK_RCTRL, SDL_SCANCODE_RCTRL, 17}, KeyCase{SDLK_LALT, SDL_SCANCODE_LALT, 18},
+        KeyCase{SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, 16}, KeyCase{SDLK_RCTRL, SDL_SCANCODE_RCTRL, 17},
+        KeyCase{SDLK_LALT, SDL_SCANCODE_LALT, 18},
         // Keypad digits keep their codes with Num Lock on (digit) and off (Home etc.).
         KeyCase{SDLK_KP_0, SDL_SCANCODE_KP_0, 96}, KeyCase{SDLK_KP_9, SDL_SCANCODE_KP_9, 105},
         KeyCase{SDLK_HOME, SDL_SCANCODE_KP_7, 103},
         KeyCase{SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 186},
         KeyCase{SDLK_EQUALS, SDL_SCANCODE_EQUALS, 187},
-        KeyCase{SDLK_COMMA, SDL_SCANCODE_COMMA, 188},
-        KeyCase{SDLK_MINUS, SDL_SCANCODE_MINUS, 189},
+        KeyCase{SDLK_COMMA, SDL_SCANCODE_COMMA, 188}, KeyCase{SDLK_MINUS, SDL_SCANCODE_MINUS, 189},
         KeyCase{SDLK_PERIOD, SDL_SCANCODE_PERIOD, 190},
         KeyCase{SDLK_SLASH, SDL_SCANCODE_SLASH, 191},
         KeyCase{SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, 192},
@@ -123,9 +119,12 @@ TEST(MessageQueue, KeepsOrderAndMergesOnlyRunsOfStylusMoves)
     queue.post({w, kMsgStylusUp, 0, makeStylusParam(5, 5)});
 
     const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-        {kMsgStylusDown, makeStylusParam(1, 1)}, {kMsgStylusMove, makeStylusParam(4, 4)},
-        {kMsgKeyDown, 0},                        {kMsgKeyDown, 0},
-        {kMsgStylusMove, makeStylusParam(5, 5)}, {kMsgStylusUp, makeStylusParam(5, 5)},
+        {kMsgStylusDown, makeStylusParam(1, 1)},
+        {kMsgStylusMove, makeStylusParam(4, 4)},
+        {kMsgKeyDown, 0},
+        {kMsgKeyDown, 0},
+        {kMsgStylusMove, makeStylusParam(5, 5)},
+        {kMsgStylusUp, makeStylusParam(5, 5)},
     };
     ASSERT_EQ(queue.size(), expected.size());
     for (const auto& [message, lparam] : expected) {
@@ -165,8 +164,8 @@ TEST(StylusParam, ClampsToTheScreen)
         uint16_t cx, cy;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},          {239, 319, 239, 319},     {120, 160, 120, 160},
-        {-1, -7, 0, 0},        {240, 320, 239, 319},     {100000, -100000, 239, 0},
+        {0, 0, 0, 0},           {239, 319, 239, 319},           {120, 160, 120, 160},
+        {-1, -7, 0, 0},         {240, 320, 239, 319},           {100000, -100000, 239, 0},
         {-100000, 500, 0, 319}, {INT32_MIN, INT32_MAX, 0, 319},
     };
     for (const Case& c : cases)
@@ -199,12 +198,14 @@ TEST(FramePacer, EndsTheSleepEarlyOnlyWhilePresentsWaitForTheBlank)
 {
     FramePacer pacer;
     pacer.configure(60, true);
-    for (int i = 0; i < 100; ++i) pacer.presented(4.0); // presents block: vsync holds
+    for (int i = 0; i < 100; ++i)
+        pacer.presented(4.0); // presents block: vsync holds
     EXPECT_TRUE(pacer.presentsWait());
     EXPECT_EQ(pacer.delayBeforePresent(0.0), 13u);
     EXPECT_EQ(pacer.delayBeforePresent(14.0), 0u);
 
-    for (int i = 0; i < 100; ++i) pacer.presented(0.1); // vsync asked for but ignored
+    for (int i = 0; i < 100; ++i)
+        pacer.presented(0.1); // vsync asked for but ignored
     EXPECT_FALSE(pacer.presentsWait());
     EXPECT_EQ(pacer.delayBeforePresent(0.0), 16u);
 
@@ -213,7 +214,8 @@ TEST(FramePacer, EndsTheSleepEarlyOnlyWhilePresentsWaitForTheBlank)
     EXPECT_FALSE(pacer.presentsWait());
 
     pacer.configure(60, false);
-    for (int i = 0; i < 100; ++i) pacer.presented(4.0); // slow presents without vsync
+    for (int i = 0; i < 100; ++i)
+        pacer.presented(4.0); // slow presents without vsync
     EXPECT_FALSE(pacer.presentsWait());
     EXPECT_EQ(pacer.delayBeforePresent(0.0), 16u);
 }
@@ -297,17 +299,23 @@ TEST(WaveQueue, IgnoresBuffersWithoutSamplesAndKeepsOrderPastItsFirstStorage)
 
     // Wrap the ring first, then make it grow while its start is not at index 0.
     std::vector<Bytes> samples;
-    for (int i = 0; i < 70; ++i) samples.push_back(Bytes{static_cast<uint8_t>(i)});
+    for (int i = 0; i < 70; ++i)
+        samples.push_back(Bytes{static_cast<uint8_t>(i)});
     std::vector<WaveHeader> headers;
-    for (const Bytes& s : samples) headers.push_back(headerFor(s));
-    for (int i = 0; i < 10; ++i) queue.append(&headers[i]);
+    for (const Bytes& s : samples)
+        headers.push_back(headerFor(s));
+    for (int i = 0; i < 10; ++i)
+        queue.append(&headers[i]);
     Bytes expected;
-    for (int i = 0; i < 10; ++i) expected.push_back(static_cast<uint8_t>(i));
+    for (int i = 0; i < 10; ++i)
+        expected.push_back(static_cast<uint8_t>(i));
     EXPECT_EQ(play(queue, 10), expected);
-    for (int i = 10; i < 70; ++i) queue.append(&headers[i]);
+    for (int i = 10; i < 70; ++i)
+        queue.append(&headers[i]);
     EXPECT_EQ(queue.size(), 60u);
     expected.clear();
-    for (int i = 10; i < 70; ++i) expected.push_back(static_cast<uint8_t>(i));
+    for (int i = 10; i < 70; ++i)
+        expected.push_back(static_cast<uint8_t>(i));
     expected.push_back(128);
     EXPECT_EQ(play(queue, 61), expected);
 }

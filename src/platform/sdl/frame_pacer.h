@@ -11,14 +11,15 @@
 namespace sdlbackend {
 
 class FramePacer {
-public:
+  public:
     /** `refreshHz` <= 0 (unknown) means 60 Hz. `vsync`: the renderer accepted the
      *  request to wait for the vertical blank. */
     void configure(int refreshHz, bool vsync);
 
     /** Milliseconds to sleep before the present, given the time since the previous
-     *  present returned. While presents are seen to wait for the vertical blank, the
-     *  sleep ends a safety margin early, so that the present still meets that blank. */
+     *  present began, so that presents begin one refresh period apart. While presents
+     *  are seen to wait for the vertical blank, the sleep ends a safety margin early,
+     *  so that the present still meets that blank. */
     uint32_t delayBeforePresent(double sincePreviousMs) const;
 
     /** Reports how long a present took, to tell whether vsync actually holds. */
@@ -32,7 +33,7 @@ public:
     /** How early the sleep ends while presents wait for the blank. */
     static constexpr double kVsyncMarginMs = 3.0;
 
-private:
+  private:
     double periodMs_ = 1000.0 / 60.0;
     bool vsync_ = false;
     double averagePresentMs_ = kVsyncMarginMs; // trusted until measured otherwise

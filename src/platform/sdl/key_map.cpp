@@ -11,22 +11,22 @@ struct KeyCode {
 };
 
 constexpr KeyCode kNamedKeys[] = {
-    {SDLK_RETURN, kVkEnter},   {SDLK_RETURN2, kVkEnter},  {SDLK_KP_ENTER, kVkEnter},
-    {SDLK_ESCAPE, kVkEscape},  {SDLK_SPACE, kVkSpace},    {SDLK_BACKSPACE, kVkBackspace},
-    {SDLK_TAB, kVkTab},        {SDLK_LEFT, kVkLeft},      {SDLK_UP, kVkUp},
-    {SDLK_RIGHT, kVkRight},    {SDLK_DOWN, kVkDown},      {SDLK_LSHIFT, kVkShift},
-    {SDLK_RSHIFT, kVkShift},   {SDLK_LCTRL, kVkControl},  {SDLK_RCTRL, kVkControl},
-    {SDLK_LALT, kVkAlt},       {SDLK_RALT, kVkAlt},       {SDLK_PAUSE, 19},
-    {SDLK_PAGEUP, 33},         {SDLK_PAGEDOWN, 34},       {SDLK_END, 35},
-    {SDLK_HOME, 36},           {SDLK_INSERT, 45},         {SDLK_DELETE, 46},
-    {SDLK_F1, kVkF1},          {SDLK_F2, kVkF1 + 1},      {SDLK_F3, kVkF1 + 2},
-    {SDLK_F4, kVkF1 + 3},      {SDLK_F5, kVkF1 + 4},      {SDLK_F6, kVkF1 + 5},
-    {SDLK_F7, kVkF1 + 6},      {SDLK_F8, kVkF1 + 7},      {SDLK_F9, kVkF1 + 8},
-    {SDLK_F10, kVkF1 + 9},     {SDLK_F11, kVkF1 + 10},    {SDLK_F12, kVkF1 + 11},
-    {SDLK_SEMICOLON, 186},     {SDLK_EQUALS, 187},        {SDLK_PLUS, 187},
-    {SDLK_COMMA, 188},         {SDLK_MINUS, 189},         {SDLK_PERIOD, 190},
-    {SDLK_SLASH, 191},         {SDLK_BACKQUOTE, 192},     {SDLK_LEFTBRACKET, 219},
-    {SDLK_BACKSLASH, 220},     {SDLK_RIGHTBRACKET, 221},  {SDLK_QUOTE, 222},
+    {SDLK_RETURN, kVkEnter},  {SDLK_RETURN2, kVkEnter}, {SDLK_KP_ENTER, kVkEnter},
+    {SDLK_ESCAPE, kVkEscape}, {SDLK_SPACE, kVkSpace},   {SDLK_BACKSPACE, kVkBackspace},
+    {SDLK_TAB, kVkTab},       {SDLK_LEFT, kVkLeft},     {SDLK_UP, kVkUp},
+    {SDLK_RIGHT, kVkRight},   {SDLK_DOWN, kVkDown},     {SDLK_LSHIFT, kVkShift},
+    {SDLK_RSHIFT, kVkShift},  {SDLK_LCTRL, kVkControl}, {SDLK_RCTRL, kVkControl},
+    {SDLK_LALT, kVkAlt},      {SDLK_RALT, kVkAlt},      {SDLK_PAUSE, 19},
+    {SDLK_PAGEUP, 33},        {SDLK_PAGEDOWN, 34},      {SDLK_END, 35},
+    {SDLK_HOME, 36},          {SDLK_INSERT, 45},        {SDLK_DELETE, 46},
+    {SDLK_F1, kVkF1},         {SDLK_F2, kVkF1 + 1},     {SDLK_F3, kVkF1 + 2},
+    {SDLK_F4, kVkF1 + 3},     {SDLK_F5, kVkF1 + 4},     {SDLK_F6, kVkF1 + 5},
+    {SDLK_F7, kVkF1 + 6},     {SDLK_F8, kVkF1 + 7},     {SDLK_F9, kVkF1 + 8},
+    {SDLK_F10, kVkF1 + 9},    {SDLK_F11, kVkF1 + 10},   {SDLK_F12, kVkF1 + 11},
+    {SDLK_SEMICOLON, 186},    {SDLK_EQUALS, 187},       {SDLK_PLUS, 187},
+    {SDLK_COMMA, 188},        {SDLK_MINUS, 189},        {SDLK_PERIOD, 190},
+    {SDLK_SLASH, 191},        {SDLK_BACKQUOTE, 192},    {SDLK_LEFTBRACKET, 219},
+    {SDLK_BACKSLASH, 220},    {SDLK_RIGHTBRACKET, 221}, {SDLK_QUOTE, 222},
 };
 
 struct ScancodeCode {
@@ -48,12 +48,12 @@ constexpr ScancodeCode kKeypad[] = {
 
 // Positions of a US keyboard, for keys whose meaning in the active layout has no code.
 constexpr ScancodeCode kUsPunctuation[] = {
-    {SDL_SCANCODE_SEMICOLON, 186},   {SDL_SCANCODE_EQUALS, 187},
-    {SDL_SCANCODE_COMMA, 188},       {SDL_SCANCODE_MINUS, 189},
-    {SDL_SCANCODE_PERIOD, 190},      {SDL_SCANCODE_SLASH, 191},
-    {SDL_SCANCODE_GRAVE, 192},       {SDL_SCANCODE_LEFTBRACKET, 219},
-    {SDL_SCANCODE_BACKSLASH, 220},   {SDL_SCANCODE_RIGHTBRACKET, 221},
-    {SDL_SCANCODE_APOSTROPHE, 222},  {SDL_SCANCODE_NONUSBACKSLASH, 226},
+    {SDL_SCANCODE_SEMICOLON, 186},  {SDL_SCANCODE_EQUALS, 187},
+    {SDL_SCANCODE_COMMA, 188},      {SDL_SCANCODE_MINUS, 189},
+    {SDL_SCANCODE_PERIOD, 190},     {SDL_SCANCODE_SLASH, 191},
+    {SDL_SCANCODE_GRAVE, 192},      {SDL_SCANCODE_LEFTBRACKET, 219},
+    {SDL_SCANCODE_BACKSLASH, 220},  {SDL_SCANCODE_RIGHTBRACKET, 221},
+    {SDL_SCANCODE_APOSTROPHE, 222}, {SDL_SCANCODE_NONUSBACKSLASH, 226},
 };
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace sdlbackend {
 
 class MessageQueue {
-public:
+  public:
     /** Appends a message. A stylus move that follows another stylus move of the same
      *  window replaces it: a mouse reports hundreds of moves a second and the game takes
      *  one message per frame, so only the newest position of a drag is worth keeping;
@@ -21,7 +21,7 @@ public:
     void clear() { messages_.clear(); }
     size_t size() const { return messages_.size(); }
 
-private:
+  private:
     std::deque<Message> messages_;
 };
 

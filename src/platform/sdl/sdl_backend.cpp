@@ -43,7 +43,7 @@ constexpr int kHeight = 320;
 constexpr int kDecorationAllowance = 48;
 /** A loss of focus that is undone within this time (a window manager's grab, the
  *  switch to full screen) does not deactivate the game. */
-constexpr uint32_t kFocusLossGraceMs = 200;
+constexpr uint64_t kFocusLossGraceMs = 200;
 constexpr uint16_t kAudioBufferSamples = 512;
 
 // Result codes of the wave-output operations.
@@ -66,7 +66,7 @@ struct Backend {
     MessageQueue queue;
     bool hadFocus = false;
     bool focusLossPending = false;
-    uint32_t focusLostAt = 0;
+    uint64_t focusLostAt = 0;
     bool leftButtonDown = false;
     bool swallowed[SDL_NUM_SCANCODES] = {}; // key-downs kept from the game, by scancode
     std::vector<SDL_GameController*> controllers;
@@ -75,7 +75,7 @@ struct Backend {
     bool drawing = false;
     uint16_t screen[kWidth * kHeight] = {};
     sdlbackend::FramePacer pacer;
-    uint64_t lastPresent = 0; // performance counter after the previous present
+    uint64_t lastPresent = 0; // performance counter when the previous present began
 
     std::unique_ptr<WaveDevice> wave;
 
@@ -116,7 +116,8 @@ void shutDownSdl()
 {
     Backend& b = backend();
     if (b.wave) closeAudioDevice(*b.wave);
-    for (SDL_GameController* controller : b.controllers) SDL_GameControllerClose(controller);
+    for (SDL_GameController* controller : b.controllers)
+        SDL_GameControllerClose(controller);
     b.controllers.clear();
     if (b.window) destroyWindowObjects(*b.window);
     b.displayOpen = false;
@@ -164,10 +165,7 @@ bool startAudio()
     return b.audioReady;
 }
 
-bool isLive(WindowHandle window)
-{
-    return window != nullptr && window == backend().window.get();
-}
+bool isLive(WindowHandle window) { return window != nullptr && window == backend().window.get(); }
 
 // --- the window -------------------------------------------------------------
 
@@ -245,10 +243,10 @@ void present(PlatformWindow& window)
         const uint32_t delay = b.pacer.delayBeforePresent(since / ticksPerMs);
         if (delay > 0) SDL_Delay(delay);
     }
-    const uint64_t before = SDL_GetPerformanceCounter();
-    SDL_RenderPresent(window.renderer);
     b.lastPresent = SDL_GetPerformanceCounter();
-    b.pacer.presented(static_cast<double>(b.lastPresent - before) / ticksPerMs);
+    SDL_RenderPresent(window.renderer);
+    const uint64_t after = SDL_GetPerformanceCounter();
+    b.pacer.presented(static_cast<double>(after - b.lastPresent) / ticksPerMs);
 }
 
 // --- events -----------------------------------------------------------------
@@ -333,7 +331,7 @@ void onWindowEvent(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_LOST:
         if (b.hadFocus && !b.focusLossPending) {
             b.focusLossPending = true;
-            b.focusLostAt = SDL_GetTicks();
+            b.focusLostAt = SDL_GetTicks64();
         }
         break;
     case SDL_WINDOWEVENT_CLOSE: closeRequested(); break;
@@ -380,8 +378,9 @@ void pumpEvents()
     Backend& b = backend();
     if (!b.videoReady) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) onEvent(event);
-    if (b.focusLossPending && SDL_GetTicks() - b.focusLostAt >= kFocusLossGraceMs) {
+    while (SDL_PollEvent(&event) != 0)
+        onEvent(event);
+    if (b.focusLossPending && SDL_GetTicks64() - b.focusLostAt >= kFocusLossGraceMs) {
         b.focusLossPending = false;
         b.hadFocus = false;
         post(kMsgActivate, 0, 0);
@@ -398,7 +397,7 @@ void audioCallback(void* userdata, Uint8* stream, int length)
 
 /** Holds the audio thread off the device's queue while the game changes it. */
 class AudioLock {
-public:
+  public:
     explicit AudioLock(const WaveDevice& device) : id_(device.id)
     {
         if (id_ != 0) SDL_LockAudioDevice(id_);
@@ -410,7 +409,7 @@ public:
     AudioLock(const AudioLock&) = delete;
     AudioLock& operator=(const AudioLock&) = delete;
 
-private:
+  private:
     SDL_AudioDeviceID id_;
 };
 
@@ -531,8 +530,10 @@ bool updateWindow(WindowHandle window) { return isLive(window); }
 bool showWindow(WindowHandle window, int showCommand)
 {
     if (!isLive(window) || window->sdl == nullptr) return false;
-    if (showCommand == 0) SDL_HideWindow(window->sdl);
-    else SDL_ShowWindow(window->sdl);
+    if (showCommand == 0)
+        SDL_HideWindow(window->sdl);
+    else
+        SDL_ShowWindow(window->sdl);
     return true;
 }
 
@@ -555,8 +556,7 @@ void translateMessage(const Message& /*message*/) {}
 intptr_t dispatchMessage(const Message& message)
 {
     if (!isLive(message.window)) return 0;
-    return message.window->proc(message.window, message.message, message.wparam,
-                                message.lparam);
+    return message.window->proc(message.window, message.message, message.wparam, message.lparam);
 }
 
 intptr_t defWindowProc(WindowHandle, uint32_t, uint32_t, uint32_t) { return 0; }
@@ -629,8 +629,8 @@ uint32_t waveOutOpen(WaveOutHandle* device, int deviceId, const WaveFormat* form
     if (device == nullptr || format == nullptr) return kWaveError;
     if (b.wave) return kWaveAllocated;
     if (format->formatTag != 1 || format->channels != 1 ||
-        (format->bitsPerSample != 8 && format->bitsPerSample != 16) ||
-        format->samplesPerSec == 0 || format->samplesPerSec > 384000)
+        (format->bitsPerSample != 8 && format->bitsPerSample != 16) || format->samplesPerSec == 0 ||
+        format->samplesPerSec > 384000)
         return kWaveBadFormat;
     if (!startAudio()) return kWaveBadDevice;
     const char* name = nullptr;

@@ -12,12 +12,12 @@ void WaveQueue::append(const WaveHeader* header)
     if (header == nullptr || header->data == nullptr || header->length == 0) return;
     if (count_ == entries_.size()) {
         std::vector<Entry> grown(entries_.size() * 2);
-        for (size_t i = 0; i < count_; ++i) grown[i] = at(i);
+        for (size_t i = 0; i < count_; ++i)
+            grown[i] = at(i);
         entries_.swap(grown);
         head_ = 0;
     }
-    entries_[(head_ + count_) % entries_.size()] =
-        Entry{header, header->data, header->length, 0};
+    entries_[(head_ + count_) % entries_.size()] = Entry{header, header->data, header->length, 0};
     ++count_;
 }
 

@@ -20,7 +20,7 @@ namespace sdlbackend {
 enum class SampleFormat : uint8_t { Unsigned8, Signed16 };
 
 class WaveQueue {
-public:
+  public:
     explicit WaveQueue(SampleFormat format = SampleFormat::Unsigned8);
 
     /** Queues the header's samples (address and length are read now) behind whatever
@@ -39,7 +39,7 @@ public:
      *  the volume around the format's silence level, then silence. */
     void fill(uint8_t* out, size_t length);
 
-private:
+  private:
     struct Entry {
         const WaveHeader* header;
         const uint8_t* data;

@@ -1,0 +1,623 @@
+/** @file generator_test.cpp  The generator's files, byte for byte where the game fixes
+ *  the layout, and the pictures, sounds and models against what they must show. */
+#include "formats.h"
+#include "models.h"
+#include "pictures.h"
+#include "sounds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <set>
+
+using namespace assetgen;
+
+namespace {
+
+uint32_t u32(const Bytes& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+float f32(const Bytes& b, size_t at)
+{
+    const uint32_t bits = u32(b, at);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+const std::vector<Picture>& pictures()
+{
+    static const std::vector<Picture> list = makePictures();
+    return list;
+}
+
+const Picture& picture(int number)
+{
+    for (const Picture& p : pictures())
+        if (p.number == number) return p;
+    throw std::runtime_error("no picture");
+}
+
+/** Decodes one of our bitmap files independently of the generator's structures: the
+ *  packed 5-6-5 value of every pixel, top row first. */
+std::vector<uint16_t> decodePacked(const Bytes& file, int* width, int* height, int* bits)
+{
+    *width = static_cast<int>(u32(file, 18));
+    *height = static_cast<int>(u32(file, 22));
+    *bits = u16(file, 28);
+    const uint32_t offset = u32(file, 10);
+    const uint32_t colours = u32(file, 46);
+    const size_t row = ((static_cast<size_t>(*width) * *bits + 31) / 32) * 4;
+    std::vector<uint16_t> out;
+    for (int y = 0; y < *height; ++y) {
+        const size_t start = offset + row * static_cast<size_t>(*height - 1 - y);
+        for (int x = 0; x < *width; ++x) {
+            const uint8_t byte = file[start + (*bits == 8 ? x : x / 2)];
+            const uint32_t index = *bits == 8 ? byte : (x % 2 == 0 ? byte >> 4 : byte & 15);
+            EXPECT_LT(index, colours);
+            const size_t p = 54 + index * 4;
+            out.push_back(pack565({file[p + 2], file[p + 1], file[p]}));
+        }
+    }
+    return out;
+}
+
+struct BitmapCase {
+    int number, width, height, bits;
+};
+
+const BitmapCase kBitmaps[21] = {
+    {101, 240, 320, 8}, {103, 16, 16, 8},   {104, 160, 160, 8}, {105, 160, 160, 8},
+    {106, 200, 200, 8}, {107, 64, 8, 8},    {108, 16, 16, 4},   {113, 240, 320, 8},
+    {114, 240, 320, 8}, {115, 240, 320, 8}, {116, 240, 320, 8}, {118, 140, 140, 8},
+    {122, 10, 30, 8},   {123, 10, 30, 8},   {124, 80, 80, 8},   {127, 20, 40, 8},
+    {128, 48, 16, 8},   {129, 48, 16, 8},   {135, 128, 96, 8},  {137, 192, 192, 8},
+    {138, 175, 58, 8},
+};
+
+void PrintTo(const BitmapCase& c, std::ostream* os) { *os << "bitmap " << c.number; }
+
+} // namespace
+
+class BitmapFile : public testing::TestWithParam<BitmapCase> {};
+
+TEST_P(BitmapFile, HeaderSizesAndRowsMatchTheSurfaceTable)
+{
+    const BitmapCase c = GetParam();
+    const Bytes file = encodeBitmap(picture(c.number).bitmap);
+    const uint32_t colours = c.bits == 4 ? 16 : 256;
+    const size_t row = ((static_cast<size_t>(c.width) * c.bits + 31) / 32) * 4;
+    ASSERT_GE(file.size(), 54u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(u32(file, 2), file.size());
+    EXPECT_EQ(u32(file, 10), 54 + colours * 4);
+    EXPECT_EQ(u32(file, 14), 40u);
+    EXPECT_EQ(static_cast<int>(u32(file, 18)), c.width);
+    EXPECT_EQ(static_cast<int>(u32(file, 22)), c.height) << "positive height: rows bottom-up";
+    EXPECT_EQ(u16(file, 26), 1);
+    EXPECT_EQ(u16(file, 28), c.bits);
+    EXPECT_EQ(u32(file, 30), 0u) << "uncompressed";
+    EXPECT_EQ(u32(file, 46), colours);
+    EXPECT_EQ(file.size(), 54 + colours * 4 + row * c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllBitmaps, BitmapFile, testing::ValuesIn(kBitmaps),
+                         [](const auto& info) { return std::to_string(info.param.number); });
+
+TEST(Pictures, ThereAreExactlyTheTwentyOneNumbers)
+{
+    std::set<int> numbers;
+    for (const Picture& p : pictures())
+        numbers.insert(p.number);
+    std::set<int> expected;
+    for (const BitmapCase& c : kBitmaps)
+        expected.insert(c.number);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(pictures().size(), 21u);
+}
+
+TEST(Pictures, KeyedSpritesAreSeeThroughExactlyWherePainted)
+{
+    // A near-black colour inside a sprite would pack to the key and become a hole;
+    // a stray non-key pixel outside would become a speck.
+    for (const Picture& p : pictures()) {
+        if (p.kind != PictureKind::KeyedBlack && p.kind != PictureKind::KeyedRed) continue;
+        const uint16_t key = p.kind == PictureKind::KeyedBlack ? 0x0000 : 0xF800;
+        int w = 0, h = 0, bits = 0;
+        const std::vector<uint16_t> packed = decodePacked(encodeBitmap(p.bitmap), &w, &h, &bits);
+        int holes = 0, specks = 0, solid = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool wanted = p.painting.alphaAt(x, y) >= 0.5f;
+                const bool isKey = packed[static_cast<size_t>(y) * w + x] == key;
+                holes += wanted && isKey;
+                specks += !wanted && !isKey;
+                solid += wanted;
+            }
+        EXPECT_EQ(holes, 0) << p.name;
+        EXPECT_EQ(specks, 0) << p.name;
+        EXPECT_GT(solid, 0) << p.name;
+    }
+}
+
+TEST(Pictures, OrbShadowIsADarkDiscWithPureRedCorners)
+{
+    const Picture& p = picture(108);
+    for (auto [x, y] : {std::pair{0, 0}, {15, 0}, {0, 15}, {15, 15}, {8, 0}, {0, 8}})
+        EXPECT_EQ(p.bitmap.colourAt(x, y), (Rgb8{255, 0, 0})) << x << "," << y;
+    const Rgb8 centre = p.bitmap.colourAt(8, 8);
+    EXPECT_LT(centre.r + centre.g + centre.b, 60);
+    EXPECT_NE(pack565(centre), 0xF800);
+}
+
+TEST(Pictures, OrbBodyIsARoundBallWithKeyedCorners)
+{
+    const Picture& p = picture(103);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float d = std::hypot(x + 0.5f - 8.0f, y + 0.5f - 8.0f);
+            const uint16_t v = pack565(p.bitmap.colourAt(x, y));
+            if (d < 6.5f) {
+                EXPECT_NE(v, 0) << x << "," << y;
+            }
+            if (d > 8.0f) {
+                EXPECT_EQ(v, 0) << x << "," << y;
+            }
+        }
+}
+
+TEST(Pictures, MasksAreGreyAndFollowThePaintedCoverage)
+{
+    for (int number : {104, 107, 122, 137}) {
+        const Picture& p = picture(number);
+        ASSERT_EQ(p.kind, PictureKind::Mask);
+        for (int y = 0; y < p.bitmap.height; ++y)
+            for (int x = 0; x < p.bitmap.width; ++x) {
+                const Rgb8 c = p.bitmap.colourAt(x, y);
+                ASSERT_TRUE(c.r == c.g && c.g == c.b) << number;
+                const int expected =
+                    static_cast<int>(std::lround(p.painting.alphaAt(x, y) * 31.0f));
+                ASSERT_EQ(maskLevel(p.bitmap, x, y), expected) << number << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(Pictures, SparkGlowShrinksCellByCell)
+{
+    const Picture& p = picture(107);
+    int previous = 1 << 30;
+    for (int cell = 0; cell < 8; ++cell) {
+        int total = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                total += maskLevel(p.bitmap, cell * 8 + x, y);
+        EXPECT_GT(total, 0) << cell;
+        EXPECT_LT(total, previous) << cell;
+        previous = total;
+    }
+    EXPECT_EQ(maskLevel(p.bitmap, 4, 4), 31) << "the head's centre is fully opaque";
+}
+
+TEST(Pictures, EveryBallFrameAndShardFrameHasItsOwnPicture)
+{
+    for (auto [number, cells, columns, size] : {std::tuple{104, 25, 5, 32},
+                                                {105, 25, 5, 32},
+                                                {137, 36, 6, 32},
+                                                {124, 25, 5, 16},
+                                                {135, 12, 4, 32}}) {
+        const IndexedImage& img = picture(number).bitmap;
+        std::set<std::vector<uint8_t>> distinct;
+        for (int c = 0; c < cells; ++c) {
+            std::vector<uint8_t> cell;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    cell.push_back(
+                        img.index[static_cast<size_t>((c / columns) * size + y) * img.width +
+                                  (c % columns) * size + x]);
+            distinct.insert(cell);
+        }
+        EXPECT_EQ(static_cast<int>(distinct.size()), cells) << number;
+    }
+}
+
+TEST(Pictures, LightningGrowsAsTheEnergyFalls)
+{
+    const IndexedImage& img = picture(135).bitmap;
+    auto lit = [&](int cell) {
+        int n = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                n += pack565(img.colourAt((cell % 4) * 32 + x, (cell / 4) * 32 + y)) != 0;
+        return n;
+    };
+    EXPECT_GT(lit(0), 0);
+    EXPECT_GT(lit(11), 3 * lit(0));
+    EXPECT_GT(lit(8), lit(2));
+}
+
+TEST(Pictures, FontCellsHoldTheGlyphsAndTheLastThreeAreBlack)
+{
+    const IndexedImage& font = picture(118).bitmap;
+    for (int cell = 0; cell < 70; ++cell) {
+        int ink = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 14; ++x) {
+                const Rgb8 c = font.colourAt((cell % 10) * 14 + x, (cell / 10) * 20 + y);
+                if (pack565(c) == 0) continue;
+                ++ink;
+                EXPECT_GT(c.r, c.g) << "glyphs are red, cell " << cell;
+                EXPECT_GT(c.r, c.b) << "glyphs are red, cell " << cell;
+            }
+        if (cell >= 67) {
+            EXPECT_EQ(ink, 0) << cell;
+        } else {
+            EXPECT_GT(ink, 8) << cell;
+        }
+    }
+}
+
+TEST(Pictures, BarPiecesShareOneOutlineAndTheRightEndIsThirteenPixelsLong)
+{
+    const IndexedImage& on = picture(129).bitmap;
+    const IndexedImage& off = picture(128).bitmap;
+    int lastColumn = -1;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 48; ++x) {
+            const bool a = pack565(on.colourAt(x, y)) != 0, b = pack565(off.colourAt(x, y)) != 0;
+            EXPECT_EQ(a, b) << x << "," << y;
+            if (a && x >= 32) lastColumn = std::max(lastColumn, x - 32);
+        }
+    // A full bar fills the right end over its first 13 pixels: the piece ends there.
+    EXPECT_EQ(lastColumn, 12);
+    // The middle piece is solid across its whole width, so pieces join without gaps.
+    for (int x = 16; x < 32; ++x)
+        EXPECT_NE(pack565(on.colourAt(x, 8)), 0) << x;
+    const Rgb8 filled = on.colourAt(24, 8), empty = off.colourAt(24, 8);
+    EXPECT_GT(filled.b, filled.r + 60) << "filled pieces are blue";
+    EXPECT_LT(std::abs(empty.r - empty.b), 40) << "empty pieces are grey";
+}
+
+TEST(Pictures, SoundIconIsBlueWhenOnAndGreyWhenOff)
+{
+    const IndexedImage& icon = picture(127).bitmap;
+    long blueOverRed = 0, countOn = 0, spreadOff = 0, countOff = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const Rgb8 on = icon.colourAt(x, y), off = icon.colourAt(x, 20 + y);
+            if (pack565(on) != 0) {
+                blueOverRed += on.b - on.r;
+                ++countOn;
+            }
+            if (pack565(off) != 0) {
+                spreadOff += std::abs(off.b - off.r);
+                ++countOff;
+            }
+        }
+    ASSERT_GT(countOn, 0);
+    EXPECT_GT(blueOverRed / countOn, 60);
+    ASSERT_GT(countOff, 0);
+    EXPECT_LT(spreadOff / countOff, 30);
+}
+
+TEST(Pictures, CoilLightCellsAreGreyRedGreen)
+{
+    const IndexedImage& c = picture(123).bitmap;
+    const Rgb8 grey = c.colourAt(3, 6), red = c.colourAt(3, 16), green = c.colourAt(3, 26);
+    EXPECT_LT(std::abs(grey.r - grey.b), 40);
+    EXPECT_GT(red.r, red.g + 100);
+    EXPECT_GT(green.g, green.r + 100);
+    const IndexedImage& mask = picture(122).bitmap;
+    for (int cell = 0; cell < 3; ++cell) {
+        EXPECT_EQ(maskLevel(mask, 5, cell * 10 + 5), 31);
+        EXPECT_EQ(maskLevel(mask, 0, cell * 10), 0);
+    }
+}
+
+TEST(Pictures, ArenaCoilSocketsAreDarkAndRingedAtTheCoilPositions)
+{
+    const IndexedImage& arena = picture(101).bitmap;
+    for (const CoilSocket& s : kCoilSockets) {
+        const Rgb8 centre = arena.colourAt(s.x, s.y);
+        EXPECT_LT(centre.r + centre.g + centre.b, 120) << s.x << "," << s.y;
+        int brightRing = 0;
+        for (int k = 0; k < 16; ++k) {
+            const double a = k * 3.14159265 / 8;
+            const Rgb8 c = arena.colourAt(s.x + static_cast<int>(std::lround(7 * std::cos(a))),
+                                          s.y + static_cast<int>(std::lround(7 * std::sin(a))));
+            brightRing += (c.r + c.g + c.b) > centre.r + centre.g + centre.b + 60;
+        }
+        EXPECT_GE(brightRing, 8) << s.x << "," << s.y;
+    }
+}
+
+TEST(Pictures, PaletteColoursSurviveTheGamesPackingExactly)
+{
+    for (const Picture& p : pictures())
+        for (const Rgb8& c : p.bitmap.palette)
+            for (uint8_t v : {c.r, c.g, c.b})
+                ASSERT_EQ(levelValue(v >> 3), v) << p.name;
+}
+
+TEST(Generator, SameOutputOnEveryRun)
+{
+    const std::vector<Picture> again = makePictures();
+    ASSERT_EQ(again.size(), pictures().size());
+    for (size_t i = 0; i < again.size(); ++i)
+        EXPECT_EQ(encodeBitmap(again[i].bitmap), encodeBitmap(pictures()[i].bitmap))
+            << again[i].name;
+    const auto s1 = makeSounds(), s2 = makeSounds();
+    for (size_t i = 0; i < s1.size(); ++i)
+        EXPECT_EQ(s1[i].samples, s2[i].samples);
+    const auto m1 = makeModels(), m2 = makeModels();
+    for (size_t i = 0; i < m1.size(); ++i)
+        EXPECT_EQ(encodeModel(m1[i].parts), encodeModel(m2[i].parts));
+}
+
+// ---------------------------------------------------------------------------------------
+// Sounds
+
+struct WaveCase {
+    int number;
+    uint32_t size;
+};
+const WaveCase kWaves[9] = {{109, 2218},  {125, 9717}, {134, 6313}, {139, 12462}, {140, 833},
+                            {141, 19361}, {142, 1823}, {143, 6650}, {145, 3364}};
+
+void PrintTo(const WaveCase& c, std::ostream* os) { *os << "wave " << c.number; }
+
+class WaveFile : public testing::TestWithParam<WaveCase> {};
+
+TEST_P(WaveFile, ChunksSitWhereThePlayerLooksAndTheSamplesAreClean)
+{
+    const WaveCase c = GetParam();
+    std::vector<uint8_t> samples;
+    for (const Sound& s : makeSounds())
+        if (s.number == c.number) samples = s.samples;
+    ASSERT_EQ(samples.size(), c.size);
+    const Bytes f = encodeWave(samples);
+    ASSERT_EQ(f.size(), 58 + c.size + c.size % 2);
+    EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(f, 4), f.size() - 8);
+    EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(f, 16), 18u);
+    EXPECT_EQ(u16(f, 20), 1);      // PCM
+    EXPECT_EQ(u16(f, 22), 1);      // mono
+    EXPECT_EQ(u32(f, 24), 16000u); // samples per second
+    EXPECT_EQ(u32(f, 28), 16000u); // bytes per second
+    EXPECT_EQ(u16(f, 32), 1);      // block alignment
+    EXPECT_EQ(u16(f, 34), 8);      // bits
+    EXPECT_EQ(u16(f, 36), 0);      // extra size
+    EXPECT_EQ(std::string(f.begin() + 38, f.begin() + 42), "fact");
+    EXPECT_EQ(u32(f, 42), 4u);
+    EXPECT_EQ(std::string(f.begin() + 50, f.begin() + 54), "data");
+    EXPECT_EQ(u32(f, 54), c.size);
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), f.begin() + 58));
+
+    int peak = 0;
+    for (uint8_t s : samples) {
+        EXPECT_GT(s, 0) << "no clipping";
+        peak = std::max(peak, std::abs(s - 128));
+    }
+    EXPECT_GT(peak, 50) << "audible";
+    EXPECT_LE(peak, 127);
+    // Silence at both ends, reached gently: no click when the effect starts or stops.
+    EXPECT_EQ(samples.front(), 128);
+    EXPECT_EQ(samples.back(), 128);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_LE(std::abs(samples[i] - 128), 6) << i;
+        EXPECT_LE(std::abs(samples[samples.size() - 1 - i] - 128), 6) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllWaves, WaveFile, testing::ValuesIn(kWaves),
+                         [](const auto& info) { return std::to_string(info.param.number); });
+
+// ---------------------------------------------------------------------------------------
+// Models
+
+namespace {
+
+struct P {
+    float x, y, z;
+    bool operator<(const P& o) const { return std::tie(x, y, z) < std::tie(o.x, o.y, o.z); }
+    bool operator==(const P& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+P pos(const ModelVertex& v) { return {v.x, v.y, v.z}; }
+P minus(P a, P b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+P crossP(P a, P b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dotP(P a, P b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+/** Groups a part's triangles into pieces that share vertices. */
+std::vector<std::vector<int>> pieces(const ModelPart& part)
+{
+    const int n = static_cast<int>(part.vertices.size()) / 3;
+    std::vector<int> parent(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        parent[static_cast<size_t>(i)] = i;
+    auto find = [&](int i) {
+        while (parent[static_cast<size_t>(i)] != i)
+            i = parent[static_cast<size_t>(i)];
+        return i;
+    };
+    std::map<P, int> owner;
+    for (int t = 0; t < n; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const P p = pos(part.vertices[static_cast<size_t>(3 * t + k)]);
+            auto [it, fresh] = owner.emplace(p, t);
+            if (!fresh) parent[static_cast<size_t>(find(t))] = find(it->second);
+        }
+    std::map<int, std::vector<int>> groups;
+    for (int t = 0; t < n; ++t)
+        groups[find(t)].push_back(t);
+    std::vector<std::vector<int>> out;
+    for (auto& [root, list] : groups)
+        out.push_back(list);
+    return out;
+}
+
+} // namespace
+
+struct ModelCase {
+    int number;
+    size_t bytes;
+    std::vector<size_t> vertices;
+    int boundaryEdges; ///< edges used once only: the open rims of the model
+};
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << "model " << c.number; }
+
+class ModelFile : public testing::TestWithParam<ModelCase> {};
+
+TEST_P(ModelFile, LayoutCountsAndSize)
+{
+    const ModelCase c = GetParam();
+    Model model;
+    for (const Model& m : makeModels())
+        if (m.number == c.number) model = m;
+    const Bytes b = encodeModel(model.parts);
+    ASSERT_EQ(b.size(), c.bytes);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 3), "P3D");
+    EXPECT_EQ(u32(b, 3), c.vertices.size());
+    size_t at = 7;
+    for (size_t i = 0; i < c.vertices.size(); ++i) {
+        ASSERT_EQ(u32(b, at), c.vertices[i]);
+        const ModelPart& part = model.parts[i];
+        for (size_t v = 0; v < c.vertices[i]; ++v) {
+            const size_t rec = at + 4 + 28 * v;
+            EXPECT_EQ(f32(b, rec), part.vertices[v].x);
+            EXPECT_EQ(f32(b, rec + 20), part.vertices[v].nz);
+            EXPECT_EQ(u16(b, rec + 24), i) << "colour holds the part index";
+            EXPECT_EQ(u16(b, rec + 26), 0) << "reserved";
+        }
+        const size_t mat = at + 4 + 28 * c.vertices[i];
+        EXPECT_EQ(f32(b, mat), part.material.ambient[0]);
+        EXPECT_EQ(f32(b, mat + 36), 0.0f) << "no emission";
+        at = mat + 48;
+    }
+    EXPECT_EQ(at, b.size());
+}
+
+TEST_P(ModelFile, FaceNormalsPointOutAndEdgesPairUp)
+{
+    const ModelCase c = GetParam();
+    Model model;
+    for (const Model& m : makeModels())
+        if (m.number == c.number) model = m;
+    int boundary = 0;
+    for (const ModelPart& part : model.parts) {
+        ASSERT_EQ(part.vertices.size() % 3, 0u);
+        std::map<std::pair<P, P>, int> edges;
+        for (size_t t = 0; t < part.vertices.size(); t += 3) {
+            const ModelVertex& a = part.vertices[t];
+            const ModelVertex& b = part.vertices[t + 1];
+            const ModelVertex& d = part.vertices[t + 2];
+            const P n = crossP(minus(pos(b), pos(a)), minus(pos(d), pos(a)));
+            const float len = std::sqrt(dotP(n, n));
+            ASSERT_GT(len, 1e-3f);
+            for (const ModelVertex* v : {&a, &b, &d}) {
+                EXPECT_NEAR(v->nx, n.x / len, 1e-5f);
+                EXPECT_NEAR(v->ny, n.y / len, 1e-5f);
+                EXPECT_NEAR(v->nz, n.z / len, 1e-5f);
+            }
+            for (auto [p, q] : {std::pair{pos(a), pos(b)}, {pos(b), pos(d)}, {pos(d), pos(a)}})
+                ++edges[{p, q}];
+        }
+        for (const auto& [e, count] : edges) {
+            EXPECT_EQ(count, 1) << "a directed edge used twice: a flipped neighbour";
+            if (!edges.count({e.second, e.first})) ++boundary;
+        }
+        // Outward: each convex piece's faces point away from the piece's centre; a flat
+        // piece (the second lid) away from the model's centre.
+        for (const std::vector<int>& piece : pieces(part)) {
+            P centre{0, 0, 0};
+            for (int t : piece)
+                for (int k = 0; k < 3; ++k) {
+                    const P p = pos(part.vertices[static_cast<size_t>(3 * t + k)]);
+                    centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
+                }
+            const float m = 3.0f * static_cast<float>(piece.size());
+            centre = {centre.x / m, centre.y / m, centre.z / m};
+            for (int t : piece) {
+                const ModelVertex& a = part.vertices[static_cast<size_t>(3 * t)];
+                const ModelVertex& b = part.vertices[static_cast<size_t>(3 * t + 1)];
+                const ModelVertex& d = part.vertices[static_cast<size_t>(3 * t + 2)];
+                const P mid{(a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3, (a.z + b.z + d.z) / 3};
+                float out = dotP({a.nx, a.ny, a.nz}, minus(mid, centre));
+                if (std::fabs(out) < 1e-4f) out = dotP({a.nx, a.ny, a.nz}, mid);
+                EXPECT_GT(out, 0.0f) << "model " << c.number << " triangle " << t;
+            }
+        }
+    }
+    EXPECT_EQ(boundary, c.boundaryEdges);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModels, ModelFile,
+                         testing::Values(ModelCase{102, 983, {33}, 7},
+                                         ModelCase{111, 3251, {114}, 4 + 8 * 3},
+                                         ModelCase{121, 9235, {252, 36, 36}, 3 * 12}),
+                         [](const auto& info) { return std::to_string(info.param.number); });
+
+TEST(Models, DimensionsAndMaterialsOfTheThreeModels)
+{
+    auto bounds = [](const ModelPart& p, float P::*axis, float* lo, float* hi) {
+        *lo = 1e9f;
+        *hi = -1e9f;
+        for (const ModelVertex& v : p.vertices) {
+            const P q = pos(v);
+            *lo = std::min(*lo, q.*axis);
+            *hi = std::max(*hi, q.*axis);
+        }
+    };
+    float lo = 0, hi = 0;
+    const Model turret = makeTurret();
+    bounds(turret.parts[0], &P::y, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, -0.52f);
+    EXPECT_FLOAT_EQ(hi, 9.39f);
+    bounds(turret.parts[0], &P::z, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, -7.2f);
+    EXPECT_FLOAT_EQ(hi, 10.5f);
+    bounds(turret.parts[0], &P::x, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, -20.8f);
+    EXPECT_FLOAT_EQ(hi, 20.2f);
+    int topTriangles = 0;
+    for (size_t t = 0; t < turret.parts[0].vertices.size(); t += 3)
+        topTriangles +=
+            turret.parts[0].vertices[t].ny == 1.0f && turret.parts[0].vertices[t].y == 9.39f;
+    EXPECT_EQ(topTriangles, 3);
+    EXPECT_FLOAT_EQ(turret.parts[0].material.diffuse[2], 0.656f);
+
+    const Model carousel = makeCarousel();
+    bounds(carousel.parts[0], &P::y, &lo, &hi);
+    EXPECT_FLOAT_EQ(hi, 32.1f);
+    EXPECT_FLOAT_EQ(lo, -32.0f);
+    bounds(carousel.parts[0], &P::x, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, -41.0f);
+    EXPECT_FLOAT_EQ(hi, 41.0f);
+    int tips = 0;
+    for (const ModelVertex& v : carousel.parts[0].vertices)
+        tips += std::fabs(std::hypot(v.x, v.z) - 41.0f) < 1e-3f &&
+                std::fabs(std::fabs(v.y) - 21.9f) < 1e-5f;
+    EXPECT_EQ(tips, 8 * 3) << "eight spikes, three faces meeting at each tip";
+    EXPECT_FLOAT_EQ(carousel.parts[0].material.specular[0], 0.896f);
+
+    const Model eye = makeEyeball();
+    bounds(eye.parts[0], &P::x, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, -16.6f);
+    EXPECT_FLOAT_EQ(hi, 19.0f);
+    for (const ModelVertex& v : eye.parts[0].vertices)
+        EXPECT_LE(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 19.2f + 1e-4f);
+    bounds(eye.parts[1], &P::x, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, -19.3f);
+    EXPECT_FLOAT_EQ(hi, -16.5f);
+    bounds(eye.parts[2], &P::x, &lo, &hi);
+    EXPECT_FLOAT_EQ(lo, -19.9f);
+    EXPECT_FLOAT_EQ(hi, -18.1f);
+    EXPECT_FLOAT_EQ(eye.parts[1].material.ambient[2], 0.676f);
+    EXPECT_FLOAT_EQ(eye.parts[2].material.specular[0], 0.8f);
+}
