@@ -39,6 +39,9 @@ Image paintHudPanel(); ///< 175 x 58, drawn at (65, 262) over the arena
 Image paintOrbBody();
 Image paintOrbShadow();
 Image paintBallFrames(); ///< 25 cells; coverage is the ball's mask
+/** One frame (0..24) of the ball painted into a size x size picture: the 32-pixel cell of
+ *  the sprite sheet, or the same picture at a higher resolution (the program's icon). */
+Image paintBall(int frame, int size);
 Image paintSparkGlow();  ///< 8 cells; coverage is the glow
 Image paintCoilLights(); ///< 3 cells; coverage is the round light
 Image paintBoltFrames();

@@ -90,64 +90,74 @@ Image paintOrbShadow()
     return img;
 }
 
+Image paintBall(int frame, int size)
+{
+    Image img(size, size, Rgb{}, 0.0f);
+    // The ball is designed on a 32-unit cell; `unit` is the cell units one pixel spans,
+    // so any size paints the same picture at its own resolution.
+    const float unit = 32.0f / static_cast<float>(size);
+    const int f = frame;
+    const float phase = f * 2.0f * kPi / 25.0f;
+    // Lightning over the surface: three arcs whose ends travel round the ball.
+    Lcg rng(1000u + static_cast<uint32_t>(f) * 17u);
+    std::vector<std::vector<std::pair<float, float>>> arcs;
+    for (int a = 0; a < 3; ++a) {
+        const float a0 = phase * (a % 2 == 0 ? 1.0f : -1.0f) + a * 2.1f;
+        const float a1 = a0 + 1.6f + 0.5f * std::sin(phase * 2.0f + a);
+        const float r0 = 9.5f, r1 = a == 2 ? 14.0f : 9.5f;
+        const auto paths =
+            crackle(16 + std::cos(a0) * r0, 16 + std::sin(a0) * r0, 16 + std::cos(a1) * r1,
+                    16 + std::sin(a1) * r1, 0.3f, 1, rng);
+        arcs.insert(arcs.end(), paths.begin(), paths.end());
+    }
+    const float pulse = 0.5f + 0.5f * std::sin(phase * 3.0f);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float px = (x + 0.5f) * unit, py = (y + 0.5f) * unit;
+            const float d = std::sqrt((px - 16) * (px - 16) + (py - 16) * (py - 16));
+            const float r = 11.0f;
+            Rgb c;
+            float alpha;
+            if (d <= r) {
+                float z = 0;
+                const float lit = sphereLight((px - 16) / r, (py - 16) / r, &z);
+                const float swirl = fractalNoise(px + f * 1.3f, py - f * 0.9f, 5.0f, 2, 7);
+                c = mix(hex(0x0a2a80), hex(0x3a9cff), lit);
+                c = mix(c, kElectricWhite,
+                        std::pow(z, 4.0f) * (0.45f + 0.2f * pulse) + swirl * 0.2f);
+                const float spec =
+                    std::pow(clampf(-0.5f * (px - 16) / r - 0.6f * (py - 16) / r + 0.62f * z,
+                                    0.0f, 1.0f),
+                             20.0f);
+                c = mix(c, Rgb{255, 255, 255}, spec);
+                c = c + kElectric * (smoothstep(0.7f * r, r, d) * 0.45f);
+                // A one-pixel ramp across the rim, whatever the size.
+                alpha = clampf((r + 0.5f * unit - d) / unit, 0.0f, 1.0f);
+                alpha = std::max(alpha, 0.75f);
+            } else {
+                // Corona: soft cyan light fading out by the cell's edge.
+                c = hex(0x58c0ff);
+                alpha = 0.7f * (1.0f - smoothstep(r, 15.5f, d)) * (0.8f + 0.2f * pulse);
+            }
+            float glow = 0.0f, core = 0.0f;
+            for (const auto& path : arcs) {
+                const float ad = pathDistance(path, px, py);
+                core = std::max(core, clampf(1.0f - ad / 0.9f, 0.0f, 1.0f));
+                glow = std::max(glow, std::exp(-ad * ad / 2.0f));
+            }
+            c = mix(c + kElectric * (glow * 0.4f), Rgb{255, 255, 255}, core);
+            alpha = std::max({alpha, core, glow * 0.75f * (d > 15.0f ? 0.0f : 1.0f)});
+            img.at(x, y) = c;
+            img.alphaAt(x, y) = alpha;
+        }
+    return img;
+}
+
 Image paintBallFrames()
 {
     Image img(160, 160, Rgb{}, 0.0f);
-    for (int f = 0; f < 25; ++f) {
-        const int ox = (f % 5) * 32, oy = (f / 5) * 32;
-        const float phase = f * 2.0f * kPi / 25.0f;
-        // Lightning over the surface: three arcs whose ends travel round the ball.
-        Lcg rng(1000u + static_cast<uint32_t>(f) * 17u);
-        std::vector<std::vector<std::pair<float, float>>> arcs;
-        for (int a = 0; a < 3; ++a) {
-            const float a0 = phase * (a % 2 == 0 ? 1.0f : -1.0f) + a * 2.1f;
-            const float a1 = a0 + 1.6f + 0.5f * std::sin(phase * 2.0f + a);
-            const float r0 = 9.5f, r1 = a == 2 ? 14.0f : 9.5f;
-            const auto paths =
-                crackle(16 + std::cos(a0) * r0, 16 + std::sin(a0) * r0, 16 + std::cos(a1) * r1,
-                        16 + std::sin(a1) * r1, 0.3f, 1, rng);
-            arcs.insert(arcs.end(), paths.begin(), paths.end());
-        }
-        const float pulse = 0.5f + 0.5f * std::sin(phase * 3.0f);
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) {
-                const float px = x + 0.5f, py = y + 0.5f;
-                const float d = std::sqrt((px - 16) * (px - 16) + (py - 16) * (py - 16));
-                const float r = 11.0f;
-                Rgb c;
-                float alpha;
-                if (d <= r) {
-                    float z = 0;
-                    const float lit = sphereLight((px - 16) / r, (py - 16) / r, &z);
-                    const float swirl = fractalNoise(px + f * 1.3f, py - f * 0.9f, 5.0f, 2, 7);
-                    c = mix(hex(0x0a2a80), hex(0x3a9cff), lit);
-                    c = mix(c, kElectricWhite,
-                            std::pow(z, 4.0f) * (0.45f + 0.2f * pulse) + swirl * 0.2f);
-                    const float spec =
-                        std::pow(clampf(-0.5f * (px - 16) / r - 0.6f * (py - 16) / r + 0.62f * z,
-                                        0.0f, 1.0f),
-                                 20.0f);
-                    c = mix(c, Rgb{255, 255, 255}, spec);
-                    c = c + kElectric * (smoothstep(0.7f * r, r, d) * 0.45f);
-                    alpha = clampf(r + 0.5f - d, 0.0f, 1.0f);
-                    alpha = std::max(alpha, 0.75f);
-                } else {
-                    // Corona: soft cyan light fading out by the cell's edge.
-                    c = hex(0x58c0ff);
-                    alpha = 0.7f * (1.0f - smoothstep(r, 15.5f, d)) * (0.8f + 0.2f * pulse);
-                }
-                float glow = 0.0f, core = 0.0f;
-                for (const auto& path : arcs) {
-                    const float ad = pathDistance(path, px, py);
-                    core = std::max(core, clampf(1.0f - ad / 0.9f, 0.0f, 1.0f));
-                    glow = std::max(glow, std::exp(-ad * ad / 2.0f));
-                }
-                c = mix(c + kElectric * (glow * 0.4f), Rgb{255, 255, 255}, core);
-                alpha = std::max({alpha, core, glow * 0.75f * (d > 15.0f ? 0.0f : 1.0f)});
-                img.at(ox + x, oy + y) = c;
-                img.alphaAt(ox + x, oy + y) = alpha;
-            }
-    }
+    for (int f = 0; f < 25; ++f)
+        img.paste(paintBall(f, 32), (f % 5) * 32, (f / 5) * 32);
     return img;
 }
 

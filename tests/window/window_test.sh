@@ -12,86 +12,8 @@ set -u
 game=$1
 suppressions=${2:-}
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIPPED: $tool is not installed (apt-get install xvfb xdotool)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-fail() {
-    echo "FAILED: $*"
-    for log in "$work"/game*.log; do
-        [ -s "$log" ] && { echo "--- $log"; cat "$log"; }
-    done
-    exit 1
-}
-
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ]; do
-    i=$((i + 1))
-    if [ $i -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "SKIPPED: Xvfb did not start"
-        cat "$work/xvfb.log"
-        exit 77
-    fi
-    sleep 0.1
-done
-DISPLAY=:$(tr -d '\n' <"$work/display")
-export DISPLAY
-export XDG_DATA_HOME="$work/data"
-export SDL_AUDIODRIVER=dummy
-# X11 and GL libraries keep memory until the process ends; in a sanitizer build only
-# leaks of our own code count.
-if [ -n "$suppressions" ]; then
-    export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
-fi
-
-# Starts the game and waits for its window to be mapped; sets game_pid and wid.
-start_game() {
-    "$game" >"$work/game$1.log" 2>&1 &
-    game_pid=$!
-    wid=
-    i=0
-    while [ -z "$wid" ]; do
-        i=$((i + 1))
-        [ $i -gt 300 ] && fail "run $1: no mapped window \"Vemra Ball\" after 30 s"
-        kill -0 "$game_pid" 2>/dev/null || fail "run $1: the game ended before its window showed"
-        sleep 0.1
-        wid=$(xdotool search --onlyvisible --name '^Vemra Ball$' 2>/dev/null | head -n 1)
-    done
-}
-
-# Waits for the game to end and checks its exit code.
-expect_clean_exit() {
-    i=0
-    while kill -0 "$game_pid" 2>/dev/null; do
-        i=$((i + 1))
-        [ $i -gt 100 ] && fail "run $1: still running 10 s after $2"
-        sleep 0.1
-    done
-    wait "$game_pid"
-    code=$?
-    game_pid=
-    [ "$code" -eq 0 ] || fail "run $1: exit code $code after $2"
-}
-
-data="$XDG_DATA_HOME/vemraball"
-settings="$data/svemra.dat"
+. "$(dirname "$0")/window_lib.sh"
+start_xvfb 1024x768x24
 
 # --- 1: Escape --------------------------------------------------------------------
 start_game 1

@@ -1,0 +1,28 @@
+/** @file icon.h  The program's icon: the electric ball, painted at each size the desktop
+ *  asks for by the code that paints the ball sprite. */
+#pragma once
+
+#include "raster.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+/** The icon sizes written, largest first. */
+inline constexpr int kIconSizes[] = {256, 128, 64, 48, 32, 16};
+/** The frame of the ball's animation the icon shows. */
+inline constexpr int kIconFrame = 5;
+
+/** The icon at size x size pixels as 8-bit RGBA (straight alpha), top row first: colour
+ *  clamped and rounded, the ball's coverage as the alpha. */
+std::vector<uint8_t> iconRgba(int size);
+/** Converts a painting to 8-bit RGBA (straight alpha, colour clamped and rounded). */
+std::vector<uint8_t> toRgba(const Image& img);
+
+/** Writes DIR/NxN/apps/vemraball.png for every size (the layout of an icon theme).
+ *  Returns false, with a message on stderr, when a file cannot be written. */
+bool writeIcons(const std::string& dir);
+
+} // namespace assetgen
