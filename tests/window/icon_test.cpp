@@ -1,0 +1,102 @@
+/** @file icon_test.cpp  The program's icon: the ball sprite's own painting at every
+ *  installed size, written as see-through PNGs of the right size. */
+#include "icon.h"
+#include "pictures.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace assetgen;
+
+TEST(Icon, AtThirtyTwoPixelsIsTheBallSpritesCell)
+{
+    // The sprite sheet holds the 25 frames of the ball in 32-pixel cells.
+    const Image sheet = paintBallFrames();
+    for (const int frame : {0, kIconFrame, 24}) {
+        const Image cell = paintBall(frame, 32);
+        const int ox = (frame % 5) * 32, oy = (frame / 5) * 32;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                ASSERT_EQ(cell.at(x, y).r, sheet.at(ox + x, oy + y).r) << frame;
+                ASSERT_EQ(cell.at(x, y).g, sheet.at(ox + x, oy + y).g) << frame;
+                ASSERT_EQ(cell.at(x, y).b, sheet.at(ox + x, oy + y).b) << frame;
+                ASSERT_EQ(cell.alphaAt(x, y), sheet.alphaAt(ox + x, oy + y)) << frame;
+            }
+    }
+}
+
+TEST(Icon, IsPaintedAtItsOwnResolutionNotEnlarged)
+{
+    const std::vector<uint8_t> big = iconRgba(256);
+    ASSERT_EQ(big.size(), 256u * 256u * 4u);
+    // An enlargement of the 32-pixel sprite would repeat each pixel over an 8 x 8 block;
+    // the painting at 256 pixels varies inside nearly every block of the ball's body.
+    int uniformBlocks = 0, bodyBlocks = 0;
+    for (int by = 10; by < 22; ++by)
+        for (int bx = 10; bx < 22; ++bx) {
+            ++bodyBlocks;
+            std::set<uint32_t> colours;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const size_t i = (static_cast<size_t>(by * 8 + y) * 256 + bx * 8 + x) * 4;
+                    colours.insert(uint32_t(big[i]) << 16 | uint32_t(big[i + 1]) << 8 |
+                                   big[i + 2]);
+                }
+            if (colours.size() == 1) ++uniformBlocks;
+        }
+    EXPECT_EQ(uniformBlocks, 0) << "of " << bodyBlocks;
+}
+
+TEST(Icon, EverySizeIsSeeThroughAtTheCornersAndSolidAtTheBall)
+{
+    for (const int size : kIconSizes) {
+        const std::vector<uint8_t> icon = iconRgba(size);
+        ASSERT_EQ(icon.size(), static_cast<size_t>(size) * size * 4) << size;
+        const auto alpha = [&](int x, int y) { return icon[(size_t(y) * size + x) * 4 + 3]; };
+        EXPECT_EQ(alpha(0, 0), 0) << size;
+        EXPECT_EQ(alpha(size - 1, 0), 0) << size;
+        EXPECT_EQ(alpha(0, size - 1), 0) << size;
+        EXPECT_EQ(alpha(size - 1, size - 1), 0) << size;
+        EXPECT_EQ(alpha(size / 2, size / 2), 255) << size;
+        // The ball is blue: its centre has more blue than red.
+        const size_t c = (size_t(size / 2) * size + size / 2) * 4;
+        EXPECT_GT(icon[c + 2], icon[c]) << size;
+    }
+}
+
+TEST(Icon, WritesEverySizeAsAnRgbaPngInTheIconThemeLayout)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vemra-icons-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    ASSERT_TRUE(writeIcons(dir.string()));
+    for (const int size : kIconSizes) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        const fs::path file = dir / name / "apps" / "vemraball.png";
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str())) << file;
+        EXPECT_EQ(image.width, static_cast<png_uint_32>(size));
+        EXPECT_EQ(image.height, static_cast<png_uint_32>(size));
+        EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA) << file;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+        EXPECT_EQ(pixels, iconRgba(size)) << file;
+    }
+    // A folder that cannot be made is reported, not ignored.
+    EXPECT_FALSE(writeIcons((dir / "256x256" / "apps" / "vemraball.png" / "below").string()));
+    fs::remove_all(dir);
+}
+
+} // namespace
