@@ -54,7 +54,10 @@ Every pixel is drawn by the game's own software 3D renderer on a 240 x 320 portr
 screen, scaled up crisply in a desktop window.")
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_STRIP_FILES ON)
+  # A release package is stripped; a sanitizer build keeps the symbols its reports need.
+  if(NOT VEMRA_SANITIZE)
+    set(CPACK_STRIP_FILES ON)
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

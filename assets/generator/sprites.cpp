@@ -105,9 +105,8 @@ Image paintBall(int frame, int size)
         const float a0 = phase * (a % 2 == 0 ? 1.0f : -1.0f) + a * 2.1f;
         const float a1 = a0 + 1.6f + 0.5f * std::sin(phase * 2.0f + a);
         const float r0 = 9.5f, r1 = a == 2 ? 14.0f : 9.5f;
-        const auto paths =
-            crackle(16 + std::cos(a0) * r0, 16 + std::sin(a0) * r0, 16 + std::cos(a1) * r1,
-                    16 + std::sin(a1) * r1, 0.3f, 1, rng);
+        const auto paths = crackle(16 + std::cos(a0) * r0, 16 + std::sin(a0) * r0,
+                                   16 + std::cos(a1) * r1, 16 + std::sin(a1) * r1, 0.3f, 1, rng);
         arcs.insert(arcs.end(), paths.begin(), paths.end());
     }
     const float pulse = 0.5f + 0.5f * std::sin(phase * 3.0f);
@@ -125,10 +124,9 @@ Image paintBall(int frame, int size)
                 c = mix(hex(0x0a2a80), hex(0x3a9cff), lit);
                 c = mix(c, kElectricWhite,
                         std::pow(z, 4.0f) * (0.45f + 0.2f * pulse) + swirl * 0.2f);
-                const float spec =
-                    std::pow(clampf(-0.5f * (px - 16) / r - 0.6f * (py - 16) / r + 0.62f * z,
-                                    0.0f, 1.0f),
-                             20.0f);
+                const float spec = std::pow(
+                    clampf(-0.5f * (px - 16) / r - 0.6f * (py - 16) / r + 0.62f * z, 0.0f, 1.0f),
+                    20.0f);
                 c = mix(c, Rgb{255, 255, 255}, spec);
                 c = c + kElectric * (smoothstep(0.7f * r, r, d) * 0.45f);
                 // A one-pixel ramp across the rim, whatever the size.

@@ -26,8 +26,8 @@ namespace {
 
 constexpr const char* kWindowClass = "DIZIREVOD";
 constexpr const char* kWindowTitle = "Vemra Ball";
-constexpr uint32_t kClassStyleRedraw = 3;    // redraw on horizontal and vertical size change
-constexpr uint32_t kFullScreenFlags = 42;    // hide task bar, input-panel button, start icon
+constexpr uint32_t kClassStyleRedraw = 3; // redraw on horizontal and vertical size change
+constexpr uint32_t kFullScreenFlags = 42; // hide task bar, input-panel button, start icon
 constexpr int kShowNormal = 1;
 constexpr size_t kScreenBytes = 240 * 320 * 2;
 
@@ -161,7 +161,8 @@ bool startup()
 
     // 22: the display formats are those of the screen drawing ("%02hu.%02hu.%02hu", "%i").
     // 23: every menu cursor starts at its first item.
-    for (int32_t& cursor : input.MenuCursor) cursor = 0;
+    for (int32_t& cursor : input.MenuCursor)
+        cursor = 0;
 
     startedUp = true;
     return true;
@@ -222,11 +223,8 @@ intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint
             app.stylus.y = y;
         }
         break;
-    case kMsgStylusUp:
-        app.stylus.down = 0;
-        break;
-    default:
-        break;
+    case kMsgStylusUp: app.stylus.down = 0; break;
+    default: break;
     }
     return defWindowProc(window, message, wparam, lparam);
 }

@@ -8,16 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileHandle openFile(const char* path, uint32_t access, uint32_t disposition, uint32_t /*attributes*/)
+FileHandle openFile(const char* path, uint32_t access, uint32_t disposition,
+                    uint32_t /*attributes*/)
 {
     if (path == nullptr || path[0] == '\0') return kInvalidFile;
     int flags = O_CLOEXEC;
     const bool read = (access & kGenericRead) != 0;
     const bool write = (access & kGenericWrite) != 0;
-    if (read && write) flags |= O_RDWR;
-    else if (write) flags |= O_WRONLY;
-    else if (read) flags |= O_RDONLY;
-    else return kInvalidFile;
+    if (read && write)
+        flags |= O_RDWR;
+    else if (write)
+        flags |= O_WRONLY;
+    else if (read)
+        flags |= O_RDONLY;
+    else
+        return kInvalidFile;
     switch (disposition) {
     case kCreateNew: flags |= O_CREAT | O_EXCL; break;
     case kOpenExisting: break;

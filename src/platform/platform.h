@@ -54,7 +54,7 @@ inline uint16_t keyCodeAt(const GXKeyList& list, size_t offset)
     return static_cast<uint16_t>(list.bytes[offset] | (list.bytes[offset + 1] << 8));
 }
 
-constexpr int kGXLandscapeKeys = 3;  ///< argument of GXGetDefaultKeys
+constexpr int kGXLandscapeKeys = 3;   ///< argument of GXGetDefaultKeys
 constexpr uint32_t kGXFullScreen = 1; ///< flag of GXOpenDisplay
 
 struct PlatformWindow;

@@ -11,7 +11,7 @@ namespace {
 struct ParseCase {
     const char* script;
     bool ok;
-    size_t commands; // when ok
+    size_t commands;   // when ok
     const char* error; // start of the message when not ok
 };
 
@@ -23,16 +23,20 @@ TEST_P(ParseScriptTest, AcceptsTheLanguageAndNamesTheBadLine)
     std::vector<RunnerCommand> commands;
     std::string error;
     EXPECT_EQ(parseScript(in, &commands, &error), GetParam().ok);
-    if (GetParam().ok) EXPECT_EQ(commands.size(), GetParam().commands);
-    else EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
+    if (GetParam().ok)
+        EXPECT_EQ(commands.size(), GetParam().commands);
+    else
+        EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ParseScriptTest,
     testing::Values(
         ParseCase{"frames 30\nstate\nscreenshot f.png\n", true, 3, ""},
-        ParseCase{"# comment\n\n   \nframe-ms 16\nclock 5000\r\nkey-down 13\nkey-up 13\n", true, 4, ""},
-        ParseCase{"stylus-down 120 300\nstylus-move 0 319\nstylus-up\ndeactivate\ndestroy\n", true, 5, ""},
+        ParseCase{"# comment\n\n   \nframe-ms 16\nclock 5000\r\nkey-down 13\nkey-up 13\n", true, 4,
+                  ""},
+        ParseCase{"stylus-down 120 300\nstylus-move 0 319\nstylus-up\ndeactivate\ndestroy\n", true,
+                  5, ""},
         ParseCase{"frames 3\nframes\n", false, 0, "line 2: cannot parse: frames"},
         ParseCase{"frames -1\n", false, 0, "line 1:"},
         ParseCase{"frames 3x\n", false, 0, "line 1:"},

@@ -27,11 +27,12 @@ TEST_P(ModuleFolderTest, CutsAfterTheLastSeparator)
     EXPECT_STREQ(folder, GetParam().folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, ModuleFolderTest,
-    testing::Values(FolderCase{"/home/ann/.local/share/vemraball/vemraball", "/home/ann/.local/share/vemraball/"},
-                    FolderCase{"/vemraball", "/"}, FolderCase{"vemraball", "vemraball"},
-                    FolderCase{"data/", "data/"}, FolderCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Paths, ModuleFolderTest,
+                         testing::Values(FolderCase{"/home/ann/.local/share/vemraball/vemraball",
+                                                    "/home/ann/.local/share/vemraball/"},
+                                         FolderCase{"/vemraball", "/"},
+                                         FolderCase{"vemraball", "vemraball"},
+                                         FolderCase{"data/", "data/"}, FolderCase{"", ""}));
 
 TEST(ModuleFolder, DataFileNamesAreAppendedToAPathWithoutSeparator)
 {
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Ticks, FrameClockTest,
 
 /** A window of the headless backend with our window procedure, for the table below. */
 class WindowProcTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         headless::reset();

@@ -45,7 +45,8 @@ TEST(ReadmeScreenshots, MatchTheCurrentGame)
         std::vector<uint8_t> now, committed;
         int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
         ASSERT_TRUE(readPngRgb((out / name).string(), &now, &w1, &h1));
-        ASSERT_TRUE(readPngRgb((fs::path(VEMRA_SCREENSHOT_DIR) / name).string(), &committed, &w2, &h2))
+        ASSERT_TRUE(
+            readPngRgb((fs::path(VEMRA_SCREENSHOT_DIR) / name).string(), &committed, &w2, &h2))
             << "missing from docs/screenshots: build the target readme-screenshots";
         EXPECT_EQ(w1, 240);
         EXPECT_EQ(h1, 320);

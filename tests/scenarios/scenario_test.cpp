@@ -44,12 +44,15 @@ std::map<std::string, std::string> topLevelFields(const std::string& json)
                 if (c == '"') inString = false;
                 continue;
             }
-            if (c == '"') inString = true;
-            else if (c == '[' || c == '{') ++depth;
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+                ++depth;
             else if (c == ']' || c == '}') {
                 if (depth == 0) break;
                 --depth;
-            } else if (c == ',' && depth == 0) break;
+            } else if (c == ',' && depth == 0)
+                break;
         }
         fields[name] = json.substr(start, j - start);
         i = j + 1;
@@ -131,7 +134,8 @@ TEST_P(ScenarioTest, Plays)
 
         std::vector<std::map<std::string, std::string>> states;
         std::istringstream lines(out.str());
-        for (std::string line; std::getline(lines, line);) states.push_back(topLevelFields(line));
+        for (std::string line; std::getline(lines, line);)
+            states.push_back(topLevelFields(line));
 
         for (const Expectation& e : part.fields) {
             SCOPED_TRACE(file.filename().string() + ":" + std::to_string(e.line) + " " + e.text);

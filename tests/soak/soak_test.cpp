@@ -101,7 +101,8 @@ TEST(Soak, HoursOfRandomPlayStayWithinTheRules)
     while (burst < kBursts) {
         // One run of the program: bursts until it ends (Quit, Minimize) or 50 bursts pass.
         std::string script;
-        for (int b = 0; b < 50 && burst + b < kBursts; ++b) script += randomBurst(rng, &dragged);
+        for (int b = 0; b < 50 && burst + b < kBursts; ++b)
+            script += randomBurst(rng, &dragged);
         std::istringstream in(script);
         std::vector<RunnerCommand> commands;
         std::string error;

@@ -49,8 +49,7 @@ TEST(Icon, IsPaintedAtItsOwnResolutionNotEnlarged)
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) {
                     const size_t i = (static_cast<size_t>(by * 8 + y) * 256 + bx * 8 + x) * 4;
-                    colours.insert(uint32_t(big[i]) << 16 | uint32_t(big[i + 1]) << 8 |
-                                   big[i + 2]);
+                    colours.insert(uint32_t(big[i]) << 16 | uint32_t(big[i + 1]) << 8 | big[i + 2]);
                 }
             if (colours.size() == 1) ++uniformBlocks;
         }

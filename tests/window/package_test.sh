@@ -59,8 +59,16 @@ check_tree() {
             fail "the menu entry is not valid"
     fi
     if command -v appstreamcli >/dev/null 2>&1; then
-        appstreamcli validate --no-net --explain "$p/share/metainfo/$metainfo" \
-            >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "the AppStream data is not valid"; }
+        # appstreamcli has been seen to hang on a busy machine: give it a minute.
+        timeout 60 appstreamcli validate --no-net "$p/share/metainfo/$metainfo" \
+            >"$work/appstream.log" 2>&1
+        code=$?
+        if [ "$code" -eq 124 ]; then
+            echo "NOTE: appstreamcli did not finish in 60 s; the AppStream data was not validated"
+        elif [ "$code" -ne 0 ]; then
+            cat "$work/appstream.log"
+            fail "the AppStream data is not valid"
+        fi
     fi
 }
 

@@ -41,8 +41,9 @@ int main(int argc, char** argv)
         uint8_t r = 0, g = 0, b = 0;
         rgbOf565(pixel, &r, &g, &b);
         if (r != rgb[i * 3] || g != rgb[i * 3 + 1] || b != rgb[i * 3 + 2]) {
-            std::fprintf(stderr, "vemra-window-reference: %s pixel (%zu, %zu) is not a widened "
-                                 "RGB565 colour\n",
+            std::fprintf(stderr,
+                         "vemra-window-reference: %s pixel (%zu, %zu) is not a widened "
+                         "RGB565 colour\n",
                          argv[1], i % static_cast<size_t>(width), i / static_cast<size_t>(width));
             return 1;
         }

@@ -47,14 +47,16 @@ void setUpBusyGame(bool paused)
         game.sparks[k].y = 120 + (k / 8) * 10.0f;
         game.sparks[k].trailIndex = k % 8;
     }
-    for (int s = 0; s < 5; ++s) game.shards[s] = Shard{100.0f + 8 * s, 110.0f, 0, 0, 1, s * 7};
+    for (int s = 0; s < 5; ++s)
+        game.shards[s] = Shard{100.0f + 8 * s, 110.0f, 0, 0, 1, s * 7};
     game.aimAngle = 0.6;
     app.clock.tick = game.gameStartTick + 83456;
 }
 
 void runFrames(benchmark::State& state)
 {
-    for (auto _ : state) composeFrame();
+    for (auto _ : state)
+        composeFrame();
 }
 
 void BM_FrameFloor(benchmark::State& state)

@@ -30,7 +30,8 @@ int main(int argc, char** argv)
             options.dataDir = argv[++i];
         } else if (arg == "--start-tick" && i + 1 < argc) {
             const std::string value = argv[++i];
-            const auto r = std::from_chars(value.data(), value.data() + value.size(), options.startTick);
+            const auto r =
+                std::from_chars(value.data(), value.data() + value.size(), options.startTick);
             if (r.ec != std::errc() || r.ptr != value.data() + value.size()) return usage();
         } else if (!haveScript && (arg == "-" || arg.rfind("--", 0) != 0)) {
             scriptPath = arg;

@@ -10,14 +10,14 @@
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
-#include "sound/sound.h"
 #include "headless/state_json.h"
 #include "platform/headless/headless.h"
 #include "png/png_io.h"
+#include "sound/sound.h"
 
 #include <charconv>
-#include <new>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -28,7 +28,8 @@ std::vector<std::string> words(const std::string& line)
 {
     std::vector<std::string> out;
     std::istringstream in(line);
-    for (std::string w; in >> w;) out.push_back(w);
+    for (std::string w; in >> w;)
+        out.push_back(w);
     return out;
 }
 
@@ -67,7 +68,7 @@ constexpr Syntax kSyntax[] = {
 constexpr uint32_t kPassesToEnd = 100000;
 
 class Run {
-public:
+  public:
     Run(const std::vector<RunnerCommand>& commands, std::ostream& out, std::ostream& err)
         : commands_(commands), out_(out), err_(err)
     {
@@ -94,7 +95,7 @@ public:
 
     uint64_t passes() const { return passes_; }
 
-private:
+  private:
     void execute(const RunnerCommand& c)
     {
         switch (c.kind) {
@@ -104,12 +105,14 @@ private:
         case RunnerCommand::KeyDown: headless::postMessage(kMsgKeyDown, c.a, 0); break;
         case RunnerCommand::KeyUp: headless::postMessage(kMsgKeyUp, c.a, 0); break;
         case RunnerCommand::StylusDown:
-            headless::postMessage(kMsgStylusDown, 0,
-                                  makeStylusParam(static_cast<uint16_t>(c.a), static_cast<uint16_t>(c.b)));
+            headless::postMessage(
+                kMsgStylusDown, 0,
+                makeStylusParam(static_cast<uint16_t>(c.a), static_cast<uint16_t>(c.b)));
             break;
         case RunnerCommand::StylusMove:
-            headless::postMessage(kMsgStylusMove, 0,
-                                  makeStylusParam(static_cast<uint16_t>(c.a), static_cast<uint16_t>(c.b)));
+            headless::postMessage(
+                kMsgStylusMove, 0,
+                makeStylusParam(static_cast<uint16_t>(c.a), static_cast<uint16_t>(c.b)));
             break;
         case RunnerCommand::StylusUp: headless::postMessage(kMsgStylusUp, 0, 0); break;
         case RunnerCommand::Deactivate: headless::postMessage(kMsgActivate, 0, 0); break;

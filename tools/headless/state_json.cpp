@@ -36,13 +36,14 @@ std::string number(int64_t v) { return std::to_string(v); }
 std::string entryJson(const HighScoreEntry& e)
 {
     std::string s = "{\"name\":[";
-    for (int i = 0; i < 4 && e.name[i] != 0; ++i) s += (i ? "," : "") + std::to_string(e.name[i]);
+    for (int i = 0; i < 4 && e.name[i] != 0; ++i)
+        s += (i ? "," : "") + std::to_string(e.name[i]);
     s += "],\"score\":" + std::to_string(e.score) + "}";
     return s;
 }
 
 class Fields {
-public:
+  public:
     template <typename T> void add(const char* name, const T& value)
     {
         text_ += first_ ? "" : ",";
@@ -54,7 +55,7 @@ public:
     }
     std::string done() const { return "{" + text_ + "}"; }
 
-private:
+  private:
     std::string text_;
     bool first_ = true;
 };
@@ -64,14 +65,16 @@ std::string boolean(bool v) { return v ? "true" : "false"; }
 template <typename T, size_t N> std::string intArray(const T (&values)[N])
 {
     std::string s = "[";
-    for (size_t i = 0; i < N; ++i) s += (i ? "," : "") + std::to_string(values[i]);
+    for (size_t i = 0; i < N; ++i)
+        s += (i ? "," : "") + std::to_string(values[i]);
     return s + "]";
 }
 
 template <typename Pool> std::string activeCount(const Pool& pool)
 {
     int n = 0;
-    for (const auto& item : pool) n += item.active != 0;
+    for (const auto& item : pool)
+        n += item.active != 0;
     return std::to_string(n);
 }
 
@@ -81,8 +84,8 @@ uint64_t frameHash(const uint16_t* pixels)
 {
     uint64_t hash = 0xcbf29ce484222325ull;
     for (int i = 0; i < headless::kWidth * headless::kHeight; ++i) {
-        for (const uint8_t byte : {static_cast<uint8_t>(pixels[i] & 0xFF),
-                                   static_cast<uint8_t>(pixels[i] >> 8)}) {
+        for (const uint8_t byte :
+             {static_cast<uint8_t>(pixels[i] & 0xFF), static_cast<uint8_t>(pixels[i] >> 8)}) {
             hash ^= byte;
             hash *= 0x100000001b3ull;
         }
@@ -113,9 +116,12 @@ std::string stateJson(uint64_t passes)
     f.add("pauseStartTick", std::to_string(game.pauseStartTick));
     f.add("explosionEndTick", std::to_string(game.explosionEndTick));
     uint32_t gameTime;
-    if (game.paused != 0) gameTime = game.pauseStartTick - game.gameStartTick;
-    else if (game.explosionEndTick == 0) gameTime = app.clock.tick - game.gameStartTick;
-    else gameTime = game.explosionEndTick - game.gameStartTick - 5000u;
+    if (game.paused != 0)
+        gameTime = game.pauseStartTick - game.gameStartTick;
+    else if (game.explosionEndTick == 0)
+        gameTime = app.clock.tick - game.gameStartTick;
+    else
+        gameTime = game.explosionEndTick - game.gameStartTick - 5000u;
     f.add("gameTime", std::to_string(gameTime));
     std::string coils = "[";
     for (int k = 0; k < 4; ++k) {
@@ -139,7 +145,8 @@ std::string stateJson(uint64_t passes)
     f.add("captureIndex", std::to_string(input.captureIndex));
 
     std::string table = "[";
-    for (int i = 0; i < 10; ++i) table += (i ? "," : "") + entryJson(highScores.table[i]);
+    for (int i = 0; i < 10; ++i)
+        table += (i ? "," : "") + entryJson(highScores.table[i]);
     f.add("highScores", table + "]");
     f.add("newEntry", entryJson(highScores.NewEntry));
 

@@ -22,10 +22,12 @@ int main(int argc, char** argv)
     if (std::filesystem::is_directory(argv[1]))
         for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
             std::ifstream in(entry.path(), std::ios::binary);
-            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            seeds.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
         }
     if (seeds.empty()) seeds.emplace_back();
-    for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
+    for (const auto& s : seeds)
+        LLVMFuzzerTestOneInput(s.data(), s.size());
 
     const long runs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 10000;
     std::mt19937 rng(12345);
@@ -42,7 +44,8 @@ int main(int argc, char** argv)
                 break;
             case 2: input.push_back(static_cast<uint8_t>(rng())); break;
             default:
-                if (!input.empty()) input[rng() % input.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                if (!input.empty())
+                    input[rng() % input.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
             }
         }
         LLVMFuzzerTestOneInput(input.data(), input.size());
