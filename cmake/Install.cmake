@@ -37,13 +37,14 @@ if(TARGET vemraball)
   install(DIRECTORY ${VEMRA_ICON_DIR}/
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
           FILES_MATCHING PATTERN "vemraball.png")
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vemraball)
 
   # --- the Debian package --------------------------------------------------------
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME vemraball)
   set(CPACK_PACKAGE_VENDOR "Vemra Ball developers")
-  set(CPACK_PACKAGE_CONTACT "Vemra Ball developers <vemraball@users.noreply.github.com>")
+  set(CPACK_PACKAGE_CONTACT "Vemra Ball developers")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Keep the electric ball alive against four coils")
   set(CPACK_PACKAGE_DESCRIPTION
       "An electric ball sits in a round arena. Its turret fires bolts at four coils that\n\
@@ -61,7 +62,6 @@ screen, scaled up crisply in a desktop window.")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/vemraball/vemraball")
   # The libraries the binary links (SDL2, the C++ runtime) become the dependencies.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

@@ -46,6 +46,7 @@ check_tree() {
     grep -qx 'Icon=vemraball' "$p/share/applications/vemraball.desktop" ||
         fail "the menu entry does not name the icon vemraball"
     [ -f "$p/share/metainfo/$metainfo" ] || fail "no $2/share/metainfo/$metainfo"
+    [ -f "$p/share/doc/vemraball/README.md" ] || fail "no $2/share/doc/vemraball/README.md"
     for size in $sizes; do
         icon="$p/share/icons/hicolor/${size}x${size}/apps/vemraball.png"
         [ -f "$icon" ] || fail "no icon $icon"
@@ -120,7 +121,7 @@ if [ -n "$system" ]; then
     run_packaged 2 vemraball
     DEBIAN_FRONTEND=noninteractive apt-get remove -y vemraball >>"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log"; fail "apt-get remove failed"; }
-    for f in /usr/bin/vemraball /usr/share/applications/vemraball.desktop \
+    for f in /usr/bin/vemraball /usr/share/applications/vemraball.desktop /usr/share/doc/vemraball \
         "/usr/share/metainfo/$metainfo" /usr/share/icons/hicolor/256x256/apps/vemraball.png; do
         [ ! -e "$f" ] || fail "$f is still there after the package was removed"
     done
