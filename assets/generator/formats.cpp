@@ -22,7 +22,8 @@ void put32(Bytes& b, uint32_t v)
 
 void putTag(Bytes& b, const char* tag)
 {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 void putFloat(Bytes& b, float f)

@@ -82,6 +82,15 @@ start_game() {
         kill -0 "$game_pid" 2>/dev/null || fail "run $1: the game ended before its window showed"
         sleep 0.1
         wid=$(xdotool search --onlyvisible --name '^Vemra Ball$' 2>/dev/null | head -n 1)
+        # SDL may replace its first window while it sets up the renderer: take a window
+        # only once it is still the one found a moment later.
+        if [ -n "$wid" ]; then
+            sleep 0.3
+            again=$(xdotool search --onlyvisible --name '^Vemra Ball$' 2>/dev/null | head -n 1)
+            if [ "$again" != "$wid" ] || ! xdotool getwindowgeometry "$wid" >/dev/null 2>&1; then
+                wid=
+            fi
+        fi
     done
 }
 
