@@ -37,7 +37,8 @@ std::string entryJson(const HighScoreEntry& e)
 {
     std::string s = "{\"name\":[";
     for (int i = 0; i < 4 && e.name[i] != 0; ++i)
-        s += (i ? "," : "") + std::to_string(e.name[i]);
+        if (i) s += ',';
+    s += std::to_string(e.name[i]);
     s += "],\"score\":" + std::to_string(e.score) + "}";
     return s;
 }
@@ -66,7 +67,8 @@ template <typename T, size_t N> std::string intArray(const T (&values)[N])
 {
     std::string s = "[";
     for (size_t i = 0; i < N; ++i)
-        s += (i ? "," : "") + std::to_string(values[i]);
+        if (i) s += ',';
+    s += std::to_string(values[i]);
     return s + "]";
 }
 
@@ -126,7 +128,8 @@ std::string stateJson(uint64_t passes)
     std::string coils = "[";
     for (int k = 0; k < 4; ++k) {
         const int32_t armIn = static_cast<int32_t>(game.coils[k].armTick - app.clock.tick);
-        coils += (k ? "," : "") + std::string("{\"state\":") + std::to_string(game.coils[k].state) +
+        if (k) coils += ',';
+        coils += "{\"state\":" + std::to_string(game.coils[k].state) +
                  ",\"armIn\":" + std::to_string(armIn) + "}";
     }
     f.add("coils", coils + "]");
@@ -146,7 +149,8 @@ std::string stateJson(uint64_t passes)
 
     std::string table = "[";
     for (int i = 0; i < 10; ++i)
-        table += (i ? "," : "") + entryJson(highScores.table[i]);
+        if (i) table += ',';
+    table += entryJson(highScores.table[i]);
     f.add("highScores", table + "]");
     f.add("newEntry", entryJson(highScores.NewEntry));
 
