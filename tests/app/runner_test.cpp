@@ -23,10 +23,11 @@ TEST_P(ParseScriptTest, AcceptsTheLanguageAndNamesTheBadLine)
     std::vector<RunnerCommand> commands;
     std::string error;
     EXPECT_EQ(parseScript(in, &commands, &error), GetParam().ok);
-    if (GetParam().ok)
+    if (GetParam().ok) {
         EXPECT_EQ(commands.size(), GetParam().commands);
-    else
+    } else {
         EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

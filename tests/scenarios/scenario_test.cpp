@@ -152,8 +152,9 @@ TEST_P(ScenarioTest, Plays)
                 EXPECT_EQ(it->second, word.substr(eq + 1)) << "field " << name;
             }
         }
-        if (part.endedBefore != 0)
+        if (part.endedBefore != 0) {
             EXPECT_LT(states.size(), part.endedBefore) << "the program was still running";
+        }
         for (const Expectation& e : part.files) {
             SCOPED_TRACE(file.filename().string() + ":" + std::to_string(e.line));
             std::istringstream words(e.text);

@@ -142,8 +142,9 @@ TEST(Soak, HoursOfRandomPlayStayWithinTheRules)
             ASSERT_TRUE(intField(line, "confirmChoice", &choice));
             EXPECT_TRUE(choice == 0 || choice == 1);
             // Energy only ever falls during a game; it rises only to 100, by a new game.
-            if (gameRunning && previousEnergy >= 0 && energy > previousEnergy)
+            if (gameRunning && previousEnergy >= 0 && energy > previousEnergy) {
                 EXPECT_EQ(energy, 100) << "energy rose from " << previousEnergy;
+            }
             previousEnergy = gameRunning ? energy : -1;
             if (previousTick >= 0) virtualMs += static_cast<uint32_t>(tick - previousTick);
             previousTick = tick;

@@ -36,9 +36,10 @@ std::string number(int64_t v) { return std::to_string(v); }
 std::string entryJson(const HighScoreEntry& e)
 {
     std::string s = "{\"name\":[";
-    for (int i = 0; i < 4 && e.name[i] != 0; ++i)
+    for (int i = 0; i < 4 && e.name[i] != 0; ++i) {
         if (i) s += ',';
-    s += std::to_string(e.name[i]);
+        s += std::to_string(e.name[i]);
+    }
     s += "],\"score\":" + std::to_string(e.score) + "}";
     return s;
 }
@@ -66,9 +67,10 @@ std::string boolean(bool v) { return v ? "true" : "false"; }
 template <typename T, size_t N> std::string intArray(const T (&values)[N])
 {
     std::string s = "[";
-    for (size_t i = 0; i < N; ++i)
+    for (size_t i = 0; i < N; ++i) {
         if (i) s += ',';
-    s += std::to_string(values[i]);
+        s += std::to_string(values[i]);
+    }
     return s + "]";
 }
 
@@ -148,9 +150,10 @@ std::string stateJson(uint64_t passes)
     f.add("captureIndex", std::to_string(input.captureIndex));
 
     std::string table = "[";
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         if (i) table += ',';
-    table += entryJson(highScores.table[i]);
+        table += entryJson(highScores.table[i]);
+    }
     f.add("highScores", table + "]");
     f.add("newEntry", entryJson(highScores.NewEntry));
 
