@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <string>
 
 using namespace assetgen;
 
@@ -212,14 +213,14 @@ TEST(Pictures, EveryBallFrameAndShardFrameHasItsOwnPicture)
                                                 {124, 25, 5, 16},
                                                 {135, 12, 4, 32}}) {
         const IndexedImage& img = picture(number).bitmap;
-        std::set<std::vector<uint8_t>> distinct;
+        std::set<std::string> distinct; // cells as byte strings
         for (int c = 0; c < cells; ++c) {
-            std::vector<uint8_t> cell;
+            std::string cell;
             for (int y = 0; y < size; ++y)
                 for (int x = 0; x < size; ++x)
-                    cell.push_back(
+                    cell.push_back(static_cast<char>(
                         img.index[static_cast<size_t>((c / columns) * size + y) * img.width +
-                                  (c % columns) * size + x]);
+                                  (c % columns) * size + x]));
             distinct.insert(cell);
         }
         EXPECT_EQ(static_cast<int>(distinct.size()), cells) << number;
