@@ -78,6 +78,13 @@ void frameClockStep()
     app.clock.tick = now;
 }
 
+void setDefaultLights()
+{
+    app.MainLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.4f, 0.9f, 0.8f);
+    app.PlayLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.6f, 0.0f, 0.0f);
+    app.IntroLight = makeLight({-0.70710677f, 0.70710677f, 0.0f}, 0.0f, 0.0f, 0.0f);
+}
+
 int appMain(int showCommand)
 {
     setScreenMode(Intro);
@@ -115,9 +122,7 @@ bool startup()
     // 9-10: renderer settings and the default lights.
     renderer.lightingEnabled = 1;
     renderer.cullMode = CullNone;
-    app.MainLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.4f, 0.9f, 0.8f);
-    app.PlayLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.6f, 0.0f, 0.0f);
-    app.IntroLight = makeLight({-0.70710677f, 0.70710677f, 0.0f}, 0.0f, 0.0f, 0.0f);
+    setDefaultLights();
 
     // 11: the three models (their results are not looked at).
     turretModel.loadFromResource(102);
@@ -130,11 +135,7 @@ bool startup()
     // 13-15: the spark glow target, the label tables, the coil positions.
     game.glowTarget = Rgb{0, 255, 64};
     buildLabelTables();
-    static constexpr int kCoilPositions[4][2] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
-    for (int k = 0; k < 4; ++k) {
-        game.coils[k].x = kCoilPositions[k][0];
-        game.coils[k].y = kCoilPositions[k][1];
-    }
+    placeCoils();
 
     // 16-17: the random seed; the sound device and the nine effects.
     seedRandom(getTickCount());

@@ -52,6 +52,8 @@ void mainLoop();
 intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam);
 void shutdown();
 
+/** The three light records as start-up sets them (MainLight, PlayLight, IntroLight). */
+void setDefaultLights();
 /** now = tick count; dt = float(now - tick) * 0.001f; tick = now. */
 void frameClockStep();
 /** Cuts a program path after its last '/' (or '\\'), keeping the separator; a path

@@ -137,3 +137,12 @@ void updateFrame()
     }
     rebaseGameTimers();
 }
+
+void placeCoils()
+{
+    static constexpr int32_t kCoilPositions[4][2] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
+    for (int k = 0; k < 4; ++k) {
+        game.coils[k].x = kCoilPositions[k][0];
+        game.coils[k].y = kCoilPositions[k][1];
+    }
+}

@@ -81,6 +81,8 @@ struct GameState {
 
 extern GameState game;
 
+/** Puts the four coils at their places in the arena (once, at program start). */
+void placeCoils();
 /** Starts a new game (pause state, ball frame, flash and glow untouched). */
 void newGame();
 /** Pauses a running game or resumes a paused one; returns the new `paused`. */

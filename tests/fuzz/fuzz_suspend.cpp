@@ -51,11 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t tick = 0xFFFF0000u + (size != 0 ? data[0] : 0) * 1000u; // near the wrap
     headless::setTick(tick);
     game = GameState{};
-    constexpr int kCoils[4][2] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
-    for (int k = 0; k < 4; ++k) {
-        game.coils[k].x = kCoils[k][0];
-        game.coils[k].y = kCoils[k][1];
-    }
+    placeCoils();
     game.glowTarget = Rgb{0, 255, 64};
     settings = Settings{};
     settings.SoundOn = 1;

@@ -96,11 +96,7 @@ class GameFixture : public ::testing::Test {
         input = InputState{};
         frontend = FrontEndState{};
         frontend.ScreenMode = Playing;
-        constexpr int kCoils[4][2] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
-        for (int k = 0; k < 4; ++k) {
-            game.coils[k].x = kCoils[k][0];
-            game.coils[k].y = kCoils[k][1];
-        }
+        placeCoils();
         game.glowTarget = Rgb{0, 255, 64};
         app.clock.tick = kStart;
         app.clock.dt = kFrame;

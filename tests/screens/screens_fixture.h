@@ -110,18 +110,12 @@ class ScreensTest : public testing::Test {
         ASSERT_NE(labels.ConfirmLabels, nullptr);
 
         renderer.lightingEnabled = 1;
-        app.MainLight = light({-0.5f, 0.5f, 0.70710677f}, 0.4f, 0.9f, 0.8f);
-        app.PlayLight = light({-0.5f, 0.5f, 0.70710677f}, 0.6f, 0.0f, 0.0f);
-        app.IntroLight = light({-0.70710677f, 0.70710677f, 0.0f}, 0.0f, 0.0f, 0.0f);
+        setDefaultLights();
         app.clock = FrameClock{100000, 0.02f};
 
         game = GameState{};
         game.energy = 100;
-        static constexpr int kCoils[4][2] = {{24, 26}, {215, 24}, {215, 210}, {26, 214}};
-        for (int k = 0; k < 4; ++k) {
-            game.coils[k].x = kCoils[k][0];
-            game.coils[k].y = kCoils[k][1];
-        }
+        placeCoils();
         input = InputState{};
         frontend = FrontEndState{};
         applyDefaultSettings();
@@ -132,19 +126,6 @@ class ScreensTest : public testing::Test {
                 if (uint16_t t = surfaces.font->pixels[y * surfaces.font->width + x])
                     fontColours.insert(t);
         ASSERT_FALSE(fontColours.empty());
-    }
-
-    static LightRecord light(Vec3 direction, float ambient, float diffuse, float specular)
-    {
-        LightRecord l{};
-        l.direction = direction;
-        for (int i = 0; i < 3; ++i) {
-            l.ambient[i] = ambient;
-            l.diffuse[i] = diffuse;
-            l.specular[i] = specular;
-        }
-        l.enabled = 1;
-        return l;
     }
 
     /** Enters a mode the way the front end does; the play screen starts unpaused. */

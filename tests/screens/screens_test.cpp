@@ -3,9 +3,6 @@
 // confirm box and unknown modes.
 #include "screens_fixture.h"
 
-#include "png/png_io.h"
-
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -527,99 +524,6 @@ TEST_F(ScreensTest, WithoutDisplayMemoryNothingIsPresented)
     // The next frame with an open display is shown again.
     ASSERT_EQ(GXOpenDisplay(headless::window(), kGXFullScreen), 1);
     expectText(compose(), "Quit", 85, 265);
-}
-
-// Writes a picture of every screen when VEMRA_SCREEN_PNG_DIR names a folder, for a
-// person to look at.
-TEST_F(ScreensTest, WritesPicturesOfEveryScreen)
-{
-    const char* dir = std::getenv("VEMRA_SCREEN_PNG_DIR");
-    if (dir == nullptr) GTEST_SKIP() << "set VEMRA_SCREEN_PNG_DIR to write the pictures";
-    auto shoot = [&](const std::string& name) {
-        const Frame f = compose();
-        EXPECT_NE(f, Frame{}) << name;
-        EXPECT_TRUE(writePng565(std::string(dir) + "/" + name + ".png", f.pixels.data(), 240, 320));
-    };
-    app.IntroLight = light({-0.70710677f, 0.70710677f, 0.0f}, 0.5f, 0.6f, 0.5f);
-    enter(Intro);
-    shoot("intro_flight");
-    frontend.camera.eye = Vec3{-120.0f, 0.0f, 32.0f};
-    frontend.IntroTimer = 0.5f;
-    shoot("intro_logo_half");
-    frontend.IntroTimer = 2.0f;
-    shoot("intro_logo");
-
-    enter(MainMenu);
-    shoot("main_menu");
-    input.ConfirmBox = 1;
-    shoot("main_menu_confirm");
-    input.ConfirmBox = 0;
-
-    enter(HighScores);
-    highScores.table[0].score = 83456;
-    input.MenuCursor[HighScores] = 1;
-    shoot("high_scores");
-
-    enter(Options);
-    input.MenuCursor[Options] = 4;
-    input.KeyCapture = 1;
-    settings.Volume = 180;
-    shoot("options");
-    input.KeyCapture = 0;
-
-    enter(Turning);
-    frontend.CarouselAngle = 2.4;
-    frontend.CarouselOffset = 12.0f;
-    shoot("turning");
-    frontend.CarouselAngle = kFaceMainMenu;
-    frontend.CarouselOffset = 0.0f;
-    shoot("turning_at_rest");
-
-    enter(Playing);
-    game.gameRunning = 1;
-    game.energy = 45;
-    game.gameStartTick = 1000;
-    game.aimAngle = 0.7;
-    game.ballFrame = 7;
-    app.clock.tick = 1000 + 83456;
-    for (int i = 0; i < 64; ++i) {
-        game.sparks[i] = Spark{120.0f + 40.0f * float(i % 8) / 8.0f - 20.0f,
-                               60.0f + 10.0f * float(i / 8),
-                               0.0f,
-                               0.0f,
-                               1,
-                               {},
-                               i % 8};
-    }
-    game.orbs[0] = Orb{60.0f, 170.0f, 0.0f, 0.0f, 1.0f, 1, {}, 0};
-    game.orbs[1] = Orb{190.0f, 80.0f, 0.0f, 0.0f, 0.5f, 1, {}, 0};
-    game.bolts[0] = Bolt{170.0f, 150.0f, 0.0f, 0.0f, 1, {}, 2, 1.0f};
-    game.bolts[1] = Bolt{-4.0f, 150.0f, 0.0f, 0.0f, 1, {}, 4, 0.6f};
-    game.coils[1].state = 1;
-    game.coils[2].state = 2;
-    shoot("play_running");
-    game.paused = 1;
-    game.pauseStartTick = app.clock.tick;
-    input.MenuCursor[Playing] = 1;
-    shoot("play_paused");
-    game.paused = 0;
-    game.strikeFlash = 1;
-    shoot("play_strike_flash");
-    game.explosionEndTick = app.clock.tick + 3000;
-    for (int k = 0; k < 5; ++k)
-        game.shards[k] =
-            Shard{120.0f + 20.0f * float(k - 2), 120.0f + 10.0f * float(k % 2), 0, 0, 1, k * 4};
-    shoot("play_explosion");
-    input.ConfirmBox = 1;
-    shoot("play_confirm");
-    input.ConfirmBox = 0;
-
-    enter(NameEntry);
-    highScores.NewEntry.score = 83456;
-    const uint8_t name[4] = {22, 5, 0, 0};
-    std::memcpy(highScores.NewEntry.name, name, 4);
-    input.MenuCursor[NameEntry] = 23;
-    shoot("name_entry");
 }
 
 } // namespace

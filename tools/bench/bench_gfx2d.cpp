@@ -1,12 +1,11 @@
 /** @file bench_gfx2d.cpp  Cost of the 2D blitters: the full-screen copies and effects, the
- *  batches of sprite blits one play-screen frame makes, glyph runs and boxes, against the
- *  floor of copying one frame with memcpy. */
+ *  batches of sprite blits one play-screen frame makes, glyph runs and boxes (the memcpy of
+ *  one frame to compare with is BM_Memcpy). */
 #include "gfx2d/font.h"
 #include "gfx2d/surface.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,18 +36,6 @@ struct BenchFrame {
     Canvas2D canvas;
     BenchFrame() { canvas.setDestination(pixels.data()); }
 };
-
-void BM_Memcpy2D(benchmark::State& state)
-{
-    std::vector<uint16_t> from(kFramePixels, 0x1234), to(kFramePixels);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFramePixels * sizeof(uint16_t));
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFramePixels * 2));
-}
-BENCHMARK(BM_Memcpy2D);
 
 void BM_BlitOpaqueFullScreen(benchmark::State& state)
 {
