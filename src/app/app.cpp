@@ -87,13 +87,22 @@ void setDefaultLights()
 
 int appMain(int showCommand)
 {
-    setScreenMode(Intro);
-    if (startup()) {
-        app.Running = 1;
-        mainLoop();
+    if (appStart()) {
+        while (mainLoopPass()) {
+        }
+        endMainLoop();
     }
     shutdown();
     return showCommand;
+}
+
+bool appStart()
+{
+    setScreenMode(Intro);
+    if (!startup()) return false;
+    app.Running = 1;
+    beginMainLoop();
+    return true;
 }
 
 bool startup()
@@ -169,22 +178,41 @@ bool startup()
     return true;
 }
 
-void mainLoop()
+namespace {
+
+/** The record of the last message taken: when the queue is empty that message is handled
+ *  once more, which keeps stylus aiming going while the stylus rests. */
+Message lastMessage{};
+
+} // namespace
+
+void beginMainLoop()
 {
     app.clock.tick = getTickCount();
     app.clock.dt = 33.333332f;
-    // The record keeps the last message taken: when the queue is empty that message is
-    // handled once more, which keeps stylus aiming going while the stylus rests.
-    Message message{};
-    while (app.Running != 0) {
-        peekMessage(&message, app.window);
-        translateMessage(message);
-        dispatchMessage(message);
-        handleKeys();
-        updateFrame();
-        composeFrame();
+    lastMessage = Message{};
+}
+
+bool mainLoopPass()
+{
+    if (app.Running == 0) return false;
+    peekMessage(&lastMessage, app.window);
+    translateMessage(lastMessage);
+    dispatchMessage(lastMessage);
+    handleKeys();
+    updateFrame();
+    composeFrame();
+    return app.Running != 0;
+}
+
+void endMainLoop() { GXCloseDisplay(); }
+
+void mainLoop()
+{
+    beginMainLoop();
+    while (mainLoopPass()) {
     }
-    GXCloseDisplay();
+    endMainLoop();
 }
 
 intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam)

@@ -48,7 +48,17 @@ inline uint16_t actionKey() { return keyCodeAt(app.keyList, 84); }
  *  Returns the show command it was given. */
 int appMain(int showCommand);
 bool startup();
+/** The loop of the entry routine, in three parts for platforms that cannot block in a
+ *  loop of their own (a browser runs one pass per animation frame): beginMainLoop sets
+ *  the frame clock, mainLoopPass takes one message and draws one frame (false once the
+ *  program stops running), endMainLoop closes the display. mainLoop runs all three. */
+void beginMainLoop();
+bool mainLoopPass();
+void endMainLoop();
 void mainLoop();
+/** The entry routine's first half: the Intro mode, start-up, Running set and the loop
+ *  begun; false when start-up failed (shutdown must still run). */
+bool appStart();
 intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam);
 void shutdown();
 
