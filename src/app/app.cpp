@@ -35,6 +35,12 @@ constexpr size_t kScreenBytes = 240 * 320 * 2;
  *  stored file is never overwritten with empty values. */
 bool startedUp = false;
 
+BoundKeys currentBindings()
+{
+    return BoundKeys{input.KeyBindings[BindFire], input.KeyBindings[BindPause],
+                     input.KeyBindings[BindLeft], input.KeyBindings[BindRight]};
+}
+
 LightRecord makeLight(Vec3 direction, float ambient, float diffuse, float specular)
 {
     LightRecord light{};
@@ -99,6 +105,7 @@ int appMain(int showCommand)
 bool appStart()
 {
     setScreenMode(Intro);
+    setBoundKeysQuery(currentBindings);
     if (!startup()) return false;
     app.Running = 1;
     beginMainLoop();
@@ -253,6 +260,10 @@ intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint
         }
         break;
     case kMsgStylusUp: app.stylus.down = 0; break;
+    case kMsgPauseRequest:
+        if (frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0)
+            togglePause();
+        return 0;
     default: break;
     }
     return defWindowProc(window, message, wparam, lparam);

@@ -94,6 +94,10 @@ enum : uint32_t {
     kMsgStylusMove = 0x0200,
     kMsgStylusDown = 0x0201,
     kMsgStylusUp = 0x0202,
+    /** Not a message of the device: a backend posts it when the player looks away
+     *  without the device's deactivation (a desktop window lost its focus or was
+     *  minimized). The window procedure pauses a running game, as the player would. */
+    kMsgPauseRequest = 0x8001,
 };
 
 struct Message {
@@ -242,3 +246,22 @@ uint32_t waveOutReset(WaveOutHandle device);
 /** Low 16 bits: the level of the left (or only) channel, 0..65535. Applies at once. */
 uint32_t waveOutSetVolume(WaveOutHandle device, uint32_t volume);
 uint32_t waveOutClose(WaveOutHandle device);
+
+// ---------------------------------------------------------------------------
+// Controls of a port that stand for the game's keys
+// ---------------------------------------------------------------------------
+
+/** The key codes the game binds to its four actions. A backend's own controls (a mouse
+ *  button, buttons on a touch screen) send these codes, so that rebinding applies. */
+struct BoundKeys {
+    uint16_t fire;
+    uint16_t pause;
+    uint16_t left;
+    uint16_t right;
+};
+using BoundKeysQuery = BoundKeys (*)();
+/** The game names the function that tells its current bindings (start-up does). */
+void setBoundKeysQuery(BoundKeysQuery query);
+/** The current bindings; the device's defaults (Enter, 'P', Left, Right) before the
+ *  game has named its query. */
+BoundKeys boundKeys();

@@ -2,13 +2,18 @@
 // resource table.
 #include "app/app.h"
 #include "app/statics.h"
+#include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "game/game.h"
+#include "headless/runner.h"
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -129,6 +134,73 @@ TEST_F(WindowProcTest, DestroyAndLossOfActivationEndTheProgram)
     app.Running = 1;
     EXPECT_EQ(windowProc(window, kMsgDestroy, 0, 0), 0);
     EXPECT_EQ(app.Running, 0);
+}
+
+struct PauseRequestCase {
+    const char* what;
+    int32_t mode;
+    uint8_t gameRunning;
+    uint8_t paused;
+    uint8_t pausedAfter;
+};
+
+class PauseRequestTest : public WindowProcTest,
+                         public testing::WithParamInterface<PauseRequestCase> {};
+
+TEST_P(PauseRequestTest, PausesOnlyARunningGameAndNeverEndsTheProgram)
+{
+    const PauseRequestCase& c = GetParam();
+    frontend.ScreenMode = c.mode;
+    game.gameRunning = c.gameRunning;
+    game.paused = c.paused;
+    game.pauseStartTick = 0;
+    app.clock.tick = 7000;
+    windowProc(window, kMsgPauseRequest, 0, 0);
+    EXPECT_EQ(game.paused, c.pausedAfter) << c.what;
+    if (c.paused == 0 && c.pausedAfter != 0) {
+        EXPECT_EQ(game.pauseStartTick, 7000u) << c.what;
+    }
+    EXPECT_EQ(app.Running, 1) << c.what;
+    EXPECT_NE(headless::window(), nullptr) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PauseRequestTest,
+    testing::Values(PauseRequestCase{"a running game pauses", Playing, 1, 0, 1},
+                    PauseRequestCase{"a paused game stays paused", Playing, 1, 1, 1},
+                    PauseRequestCase{"an ended game is left alone", Playing, 0, 0, 0},
+                    PauseRequestCase{"menus are left alone", MainMenu, 1, 0, 0}),
+    [](const testing::TestParamInfo<PauseRequestCase>& info) {
+        return std::to_string(info.index);
+    });
+
+TEST(BoundKeys, FollowTheGamesBindingsOnceStartUpNamedThem)
+{
+    setBoundKeysQuery(nullptr);
+    const BoundKeys defaults = boundKeys();
+    EXPECT_EQ(defaults.fire, 13);
+    EXPECT_EQ(defaults.pause, 80);
+    EXPECT_EQ(defaults.left, 37);
+    EXPECT_EQ(defaults.right, 39);
+
+    // Start-up names the query: after a run the backend sees the game's bindings.
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "bound-keys";
+    std::filesystem::create_directories(folder);
+    RunnerOptions options;
+    options.dataDir = folder.string();
+    std::ostringstream out, err;
+    RunnerCommand frames;
+    frames.kind = RunnerCommand::Frames;
+    frames.a = 2;
+    ASSERT_EQ(runScript(options, {frames}, out, err), 0);
+    input.KeyBindings[BindFire] = 32;
+    input.KeyBindings[BindLeft] = 65;
+    const BoundKeys bound = boundKeys();
+    EXPECT_EQ(bound.fire, 32);
+    EXPECT_EQ(bound.pause, input.KeyBindings[BindPause]);
+    EXPECT_EQ(bound.left, 65);
+    EXPECT_EQ(bound.right, input.KeyBindings[BindRight]);
+    setBoundKeysQuery(nullptr);
 }
 
 TEST_F(WindowProcTest, ASecondStylusDownWhileDownIsNoSecondTap)
