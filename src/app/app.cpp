@@ -6,21 +6,23 @@
  *  step by step, in one place. */
 #include "app/app.h"
 
-#include "app/settings_file.h"
-#include "app/statics.h"
-#include "app/suspend_file.h"
+#include "frontend/game_end.h"
+#include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
+#include "frontend/suspend_file.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
 #include "platform/random.h"
+#include "program/statics.h"
 #include "screens/compose.h"
 #include "sound/sound.h"
 
 #include <cstdio>
 #include <cstring>
-
-AppState app;
+#include <initializer_list>
+#include <new>
 
 namespace {
 
@@ -56,39 +58,11 @@ LightRecord makeLight(Vec3 direction, float ambient, float diffuse, float specul
 
 } // namespace
 
-void cutModuleFolder(const char* path, char* folder, size_t capacity)
-{
-    if (folder == nullptr || capacity == 0) return;
-    folder[0] = '\0';
-    if (path == nullptr) return;
-    const char* slash = std::strrchr(path, '/');
-    size_t length = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : std::strlen(path);
-    if (length > capacity - 1) length = capacity - 1;
-    std::memcpy(folder, path, length);
-    folder[length] = '\0';
-}
-
-void dataFilePath(const char* name, char* out, size_t capacity)
-{
-    if (out == nullptr || capacity == 0) return;
-    std::snprintf(out, capacity, "%s%s", app.ModuleFolder, name);
-}
-
-void frameClockStep()
-{
-    const uint32_t now = getTickCount();
-    // The difference is taken in 32-bit unsigned arithmetic before it becomes a float, so
-    // dt keeps its milliseconds after hours of uptime and stays right across the wrap of
-    // the tick count.
-    app.clock.dt = static_cast<float>(now - app.clock.tick) * 0.001f;
-    app.clock.tick = now;
-}
-
 void setDefaultLights()
 {
-    app.MainLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.4f, 0.9f, 0.8f);
-    app.PlayLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.6f, 0.0f, 0.0f);
-    app.IntroLight = makeLight({-0.70710677f, 0.70710677f, 0.0f}, 0.0f, 0.0f, 0.0f);
+    program.MainLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.4f, 0.9f, 0.8f);
+    program.PlayLight = makeLight({-0.5f, 0.5f, 0.70710677f}, 0.6f, 0.0f, 0.0f);
+    program.IntroLight = makeLight({-0.70710677f, 0.70710677f, 0.0f}, 0.0f, 0.0f, 0.0f);
 }
 
 int appMain(int showCommand)
@@ -107,7 +81,7 @@ bool appStart()
     setScreenMode(Intro);
     setBoundKeysQuery(currentBindings);
     if (!startup()) return false;
-    app.Running = 1;
+    program.Running = 1;
     beginMainLoop();
     return true;
 }
@@ -117,21 +91,21 @@ bool startup()
     startedUp = false;
     // 1-4: the window, full screen, at (0, 0) with the size of the screen.
     registerWindowClass(kWindowClass, kClassStyleRedraw, windowProc);
-    app.window = createWindow(kWindowClass, kWindowTitle, kWindowVisible);
-    setFullScreen(app.window, kFullScreenFlags);
-    moveWindow(app.window, 0, 0, 240, 320, false);
-    showWindow(app.window, kShowNormal);
-    updateWindow(app.window);
+    program.window = createWindow(kWindowClass, kWindowTitle, kWindowVisible);
+    setFullScreen(program.window, kFullScreenFlags);
+    moveWindow(program.window, 0, 0, 240, 320, false);
+    showWindow(program.window, kShowNormal);
+    updateWindow(program.window);
 
     // 5: the key device and its default key list.
     GXOpenInput();
-    app.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
+    program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
 
     // 7: without a window and a render context there is no game.
-    if (app.window == nullptr || !renderer.attachWindow(app.window)) return false;
+    if (program.window == nullptr || !renderer.attachWindow(program.window)) return false;
 
     // 8: the display, cleared.
-    GXOpenDisplay(app.window, kGXFullScreen);
+    GXOpenDisplay(program.window, kGXFullScreen);
     if (void* screen = GXBeginDraw()) std::memset(screen, 0, kScreenBytes);
     GXEndDraw();
 
@@ -160,7 +134,7 @@ bool startup()
     // 18: the program's folder, where the data files live.
     char programPath[kPathCapacity];
     getModuleFileName(programPath, sizeof programPath);
-    cutModuleFolder(programPath, app.ModuleFolder, sizeof app.ModuleFolder);
+    cutModuleFolder(programPath, program.ModuleFolder, sizeof program.ModuleFolder);
 
     // 19: a suspended game is resumed, then its file is deleted.
     char path[kPathCapacity + 16];
@@ -195,21 +169,21 @@ Message lastMessage{};
 
 void beginMainLoop()
 {
-    app.clock.tick = getTickCount();
-    app.clock.dt = 33.333332f;
+    program.clock.tick = getTickCount();
+    program.clock.dt = 33.333332f;
     lastMessage = Message{};
 }
 
 bool mainLoopPass()
 {
-    if (app.Running == 0) return false;
-    peekMessage(&lastMessage, app.window);
+    if (program.Running == 0) return false;
+    peekMessage(&lastMessage, program.window);
     translateMessage(lastMessage);
     dispatchMessage(lastMessage);
     handleKeys();
     updateFrame();
     composeFrame();
-    return app.Running != 0;
+    return program.Running != 0;
 }
 
 void endMainLoop() { GXCloseDisplay(); }
@@ -222,44 +196,57 @@ void mainLoop()
     endMainLoop();
 }
 
+void updateFrame()
+{
+    frameClockStep();
+    carouselStep();
+    if (frontend.ScreenMode == Intro) {
+        introStep();
+    } else if (frontend.ScreenMode == Playing && game.paused == 0) {
+        gameStep();
+        checkGameEnd();
+    }
+    rebaseGameTimers();
+}
+
 intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam)
 {
     switch (message) {
     case kMsgDestroy:
         postQuitMessage(0);
-        app.Running = 0;
+        program.Running = 0;
         return 0;
     case kMsgActivate:
         if ((wparam & 0xFFFF) == 0) {
             if (game.gameRunning != 0) suspendGame();
-            app.Running = 0;
+            program.Running = 0;
         }
         break;
     case kMsgKeyDown:
-        if (app.keys.held[wparam & 0xFF] == 0) app.keys.held[wparam & 0xFF] = 1;
+        if (program.keys.held[wparam & 0xFF] == 0) program.keys.held[wparam & 0xFF] = 1;
         break;
     case kMsgKeyUp:
         if (wparam == static_cast<uint32_t>(kVkEscape)) {
             destroyWindow(window);
-            app.Running = 0;
+            program.Running = 0;
             return 0;
         }
-        app.keys.held[wparam & 0xFF] = 0;
+        program.keys.held[wparam & 0xFF] = 0;
         break;
     case kMsgStylusMove:
-        if (app.stylus.down != 0) onStylusMove(lparam & 0xFFFF, lparam >> 16);
+        if (program.stylus.down != 0) onStylusMove(lparam & 0xFFFF, lparam >> 16);
         break;
     case kMsgStylusDown:
-        if (app.stylus.down == 0) {
+        if (program.stylus.down == 0) {
             const int x = static_cast<int>(lparam & 0xFFFF);
             const int y = static_cast<int>(lparam >> 16);
             onStylusDown(x, y);
-            app.stylus.down = 1;
-            app.stylus.x = x;
-            app.stylus.y = y;
+            program.stylus.down = 1;
+            program.stylus.x = x;
+            program.stylus.y = y;
         }
         break;
-    case kMsgStylusUp: app.stylus.down = 0; break;
+    case kMsgStylusUp: program.stylus.down = 0; break;
     case kMsgPauseRequest:
         if (frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0)
             togglePause();
@@ -284,4 +271,29 @@ void shutdown()
     closeSound();
     canvas.setDestination(nullptr);
     startedUp = false;
+}
+
+// Puts the program into the state of a fresh process: every global zero, the static
+// objects newly constructed.
+void resetProgramState()
+{
+    renderer.~Renderer3D();
+    new (&renderer) Renderer3D();
+    canvas = Canvas2D();
+    for (Model3D* model : {&turretModel, &carouselModel, &eyeballModel}) {
+        model->~Model3D();
+        new (model) Model3D();
+    }
+    for (SoundEffect& effect : soundEffects) {
+        effect.~SoundEffect();
+        new (&effect) SoundEffect();
+    }
+    soundDevice = nullptr;
+    surfaces = SurfaceSet{};
+    program = ProgramState{};
+    settings = Settings{};
+    game = GameState{};
+    frontend = FrontEndState{};
+    input = InputState{};
+    highScores = HighScoreState{};
 }

@@ -1,48 +1,8 @@
 /** @file app.h  The program's spine: entry routine, start-up, main loop, window
- *  procedure and shutdown, and the state other parts read: Running, KeyState,
- *  StylusState, FrameClock, the program folder, the key list and the lights. */
+ *  procedure and shutdown: the shell that runs the program. */
 #pragma once
 
-#include "platform/platform.h"
-#include "render3d/renderer.h"
-
-#include <cstdint>
-
-struct KeyState {
-    uint8_t held[256];
-    uint8_t previous[256];
-};
-
-struct StylusState {
-    uint8_t down;
-    int32_t x;
-    int32_t y;
-};
-
-struct FrameClock {
-    uint32_t tick; ///< milliseconds, the time of the current frame
-    float dt;      ///< seconds between the previous frame and this one
-};
-
-constexpr size_t kPathCapacity = 260;
-
-struct AppState {
-    uint8_t Running;
-    WindowHandle window;
-    char ModuleFolder[kPathCapacity];
-    GXKeyList keyList;
-    KeyState keys;
-    StylusState stylus;
-    FrameClock clock;
-    LightRecord MainLight;
-    LightRecord PlayLight;
-    LightRecord IntroLight;
-};
-
-extern AppState app;
-
-/** The Action key: the code at byte offset 84 of the key list. */
-inline uint16_t actionKey() { return keyCodeAt(app.keyList, 84); }
+#include "program/program.h"
 
 /** The entry routine: Intro, start-up, the loop when start-up succeeded, shutdown.
  *  Returns the show command it was given. */
@@ -64,10 +24,10 @@ void shutdown();
 
 /** The three light records as start-up sets them (MainLight, PlayLight, IntroLight). */
 void setDefaultLights();
-/** now = tick count; dt = float(now - tick) * 0.001f; tick = now. */
-void frameClockStep();
-/** Cuts a program path after its last '/' (or '\\'), keeping the separator; a path
- *  without one is kept whole. Writes at most `capacity` bytes with the 0. */
-void cutModuleFolder(const char* path, char* folder, size_t capacity);
-/** ModuleFolder followed by `name`, into `out`. */
-void dataFilePath(const char* name, char* out, size_t capacity);
+/** Before a second run of the program in the same process (the runner's tests, the
+ *  browser's restart after the page was hidden): the static objects constructed anew and
+ *  every subsystem's state back to its first value. */
+void resetProgramState();
+/** Every frame after the message and the keys: the frame clock, the carousel, the Intro
+ *  or the game step with the check for its end, and the rebase of the game's timers. */
+void updateFrame();

@@ -2,10 +2,10 @@
  *  of them take. */
 #include "frontend/input.h"
 
-#include "app/settings_file.h"
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 
 InputState input;
 

@@ -4,13 +4,13 @@
  *  held table into the previous one. */
 #include "frontend/input.h"
 
-#include "app/app.h"
-#include "app/settings_file.h"
-#include "app/suspend_file.h"
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
+#include "frontend/suspend_file.h"
 #include "game/game.h"
+#include "program/program.h"
 
 #include <cstring>
 
@@ -25,19 +25,19 @@ bool excludedFromCapture(int code)
 }
 
 // A code outside 0..255 (a binding from the settings file) never matches a key.
-bool held(int code) { return code >= 0 && code < 256 && app.keys.held[code] != 0; }
-bool wasHeld(int code) { return code >= 0 && code < 256 && app.keys.previous[code] != 0; }
+bool held(int code) { return code >= 0 && code < 256 && program.keys.held[code] != 0; }
+bool wasHeld(int code) { return code >= 0 && code < 256 && program.keys.previous[code] != 0; }
 bool pressed(int code) { return held(code) && !wasHeld(code); }
 bool released(int code) { return !held(code) && wasHeld(code); }
 
 bool captureKey()
 {
     for (int code = 0; code < 256; ++code) {
-        if (app.keys.held[code] == 0 || excludedFromCapture(code)) continue;
+        if (program.keys.held[code] == 0 || excludedFromCapture(code)) continue;
         if (input.captureIndex < 4)
             input.KeyBindings[input.captureIndex] = static_cast<uint16_t>(code);
         input.KeyCapture = 0;
-        app.keys.held[code] = 0;
+        program.keys.held[code] = 0;
         menuEffect(SoundSelect);
         return true;
     }
@@ -123,7 +123,7 @@ void actionMainMenu()
 {
     if (input.ConfirmBox != 0) {
         if (input.ConfirmChoice == 0)
-            app.Running = 0;
+            program.Running = 0;
         else
             input.ConfirmBox = 0;
         menuEffect(SoundSelect);
@@ -228,7 +228,7 @@ void handleKeys()
     } else {
         // B: turning by the bindings, every frame while held.
         if (frontend.ScreenMode == Playing && game.paused == 0) {
-            const double step = static_cast<double>(app.clock.dt * 3.9269909858703613f);
+            const double step = static_cast<double>(program.clock.dt * 3.9269909858703613f);
             if (held(input.KeyBindings[BindLeft])) game.aimAngle = game.aimAngle - step;
             if (held(input.KeyBindings[BindRight])) game.aimAngle = game.aimAngle + step;
         }
@@ -264,5 +264,5 @@ void handleKeys()
         if (pressed(input.KeyBindings[BindPause]) && frontend.ScreenMode == Playing) togglePause();
     }
     // K: what is held now is "previous" for the next pass.
-    std::memcpy(app.keys.previous, app.keys.held, sizeof app.keys.previous);
+    std::memcpy(program.keys.previous, program.keys.held, sizeof program.keys.previous);
 }

@@ -2,9 +2,9 @@
  *  main screens, and the Intro's light fade and camera flight. */
 #include "frontend/screen_mode.h"
 
-#include "app/app.h"
-#include "app/statics.h"
 #include "game/game.h"
+#include "program/program.h"
+#include "program/statics.h"
 #include "sound/sound.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@ void pauseGame()
 {
     if (game.paused == 0) {
         game.paused = 1;
-        game.pauseStartTick = app.clock.tick;
+        game.pauseStartTick = program.clock.tick;
     }
 }
 
@@ -32,10 +32,10 @@ void setCamera(Vec3 eye, Vec3 target, float rollCos)
 
 void setMainLight(float specular, float directionZ)
 {
-    for (float& s : app.MainLight.specular)
+    for (float& s : program.MainLight.specular)
         s = specular;
-    app.MainLight.direction = Vec3{-0.5f, 0.5f, directionZ};
-    renderer.setLight(0, app.MainLight);
+    program.MainLight.direction = Vec3{-0.5f, 0.5f, directionZ};
+    renderer.setLight(0, program.MainLight);
 }
 
 } // namespace
@@ -73,7 +73,7 @@ void setScreenMode(int32_t mode)
     case Intro:
         setCamera({300.0f, 170.0f, 200.0f}, {0.0f, 5.0f, 0.0f}, 1.0f);
         renderer.cullMode = CullCounterClockwise;
-        renderer.setLight(0, app.IntroLight);
+        renderer.setLight(0, program.IntroLight);
         break;
     case MainMenu:
     case HighScores:
@@ -99,7 +99,7 @@ void carouselStep()
     FrontEndState& f = frontend;
     // A turn whose target equals its start (never started by the menus) still ends.
     if (f.CarouselTarget == f.CarouselAngle && f.ScreenMode != Turning) return;
-    const float dt = app.clock.dt;
+    const float dt = program.clock.dt;
     const double gap = std::fabs(f.CarouselTarget - f.CarouselAngle);
     if (gap < 0.02) {
         if (f.CarouselOffset <= 1.0f) {
@@ -125,8 +125,8 @@ void carouselStep()
 void introStep()
 {
     if (frontend.ScreenMode != Intro) return;
-    const float dt = app.clock.dt;
-    LightRecord& light = app.IntroLight;
+    const float dt = program.clock.dt;
+    LightRecord& light = program.IntroLight;
     // Each colour is judged by its red component; a component may pass its limit by one step.
     const auto fadeUp = [dt](float(&colour)[3], float limit) {
         if (colour[0] < limit)

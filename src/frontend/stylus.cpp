@@ -2,13 +2,13 @@
  *  and aiming the turret by dragging. */
 #include "frontend/input.h"
 
-#include "app/app.h"
-#include "app/settings_file.h"
-#include "app/suspend_file.h"
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
+#include "frontend/suspend_file.h"
 #include "game/game.h"
+#include "program/program.h"
 
 #include <cmath>
 
@@ -86,7 +86,7 @@ void tapConfirmBox(int x, int y)
 {
     if (kConfirmYes.contains(x, y)) {
         switch (frontend.ScreenMode) {
-        case MainMenu: app.Running = 0; break;
+        case MainMenu: program.Running = 0; break;
         case Options: resetHighScores(); break;
         case Playing: newGame(); break;
         default: break;
@@ -143,7 +143,7 @@ void aimAt(int x, int y)
     constexpr double kTurn = 6.2831854820251465;
     const double t = std::atan2(static_cast<double>(x - 120), static_cast<double>(120 - y));
     double a = game.aimAngle;
-    const double step = static_cast<double>(app.clock.dt * 3.9269909858703613f);
+    const double step = static_cast<double>(program.clock.dt * 3.9269909858703613f);
     if (std::fabs(a - t) < step) return;
     if (std::fabs(t - (a + kTurn)) < std::fabs(t - a))
         a = a + kTurn;
@@ -152,7 +152,7 @@ void aimAt(int x, int y)
     // The direction towards t; 0 when the turret points at it exactly (a frame of no
     // measurable time can get here with the angle already on target).
     const double s = t > a ? 1.0 : (t < a ? -1.0 : 0.0);
-    game.aimAngle = a + s * static_cast<double>(app.clock.dt) * 3.9269909262657166;
+    game.aimAngle = a + s * static_cast<double>(program.clock.dt) * 3.9269909262657166;
 }
 
 } // namespace
@@ -178,8 +178,8 @@ void onStylusMove(int x, int y)
 {
     switch (frontend.ScreenMode) {
     case Options:
-        if (app.stylus.down != 0 && kVolumeSlider.contains(app.stylus.x, app.stylus.y) && y >= 45 &&
-            y <= 155) {
+        if (program.stylus.down != 0 &&
+            kVolumeSlider.contains(program.stylus.x, program.stylus.y) && y >= 45 && y <= 155) {
             // No clamping: a drag beyond the slider's ends leaves the 1..255 range.
             setVolume((x - 62) * 255 / 155);
             menuEffect(SoundTick);

@@ -2,9 +2,9 @@
  *  coil is absorbed and knocks an armed coil back to rest. */
 #include "game/game.h"
 
-#include "app/app.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
+#include "program/program.h"
 
 #include <cmath>
 
@@ -27,8 +27,8 @@ void fireBolt()
 
 void updateBolts()
 {
-    const float dt = app.clock.dt;
-    const uint32_t now = app.clock.tick;
+    const float dt = program.clock.dt;
+    const uint32_t now = program.clock.tick;
     for (Bolt& bolt : game.bolts) {
         if (bolt.active == 0) continue;
 

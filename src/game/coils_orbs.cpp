@@ -2,9 +2,9 @@
  *  release, the pull of the ball, the turret's deflection and the bounce off the ball. */
 #include "game/game.h"
 
-#include "app/app.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
+#include "program/program.h"
 #include "sound/sound.h"
 
 #include <cmath>
@@ -43,7 +43,7 @@ void dischargeCoil(Coil& coil, uint32_t now)
 
 void updateCoils()
 {
-    const uint32_t now = app.clock.tick;
+    const uint32_t now = program.clock.tick;
     for (Coil& coil : game.coils) {
         if (!tickBefore(coil.armTick, now)) {
             coil.state = tickBefore(now, coil.hitFlashEnd) ? 2 : 0;
@@ -128,7 +128,7 @@ bool orbContact(Orb& orb, float cx, float cy, float radius, float speed, float d
 
 void updateOrbs()
 {
-    const float dt = app.clock.dt;
+    const float dt = program.clock.dt;
     const Point2 muzzle = muzzlePoint();
     const float deflectSpeed =
         200.0f * static_cast<float>(std::sqrt(static_cast<double>(game.gameSpeed)));

@@ -1,12 +1,11 @@
 /** @file game.cpp  The game state, new game, pause and resume, the rebase of the game
- *  clock, and the per-frame update that runs the game step in its fixed order. */
+ *  clock and the game step in its fixed order. */
 #include "game/game.h"
 
-#include "app/app.h"
-#include "app/settings_file.h"
-#include "frontend/screen_mode.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
+#include "program/program.h"
+#include "program/settings.h"
 #include "sound/sound.h"
 
 #include <cmath>
@@ -25,7 +24,7 @@ constexpr double kStartAim = static_cast<double>(-0.78539819f);
 void newGame()
 {
     const uint32_t start = getTickCount();
-    app.clock.tick = start;
+    program.clock.tick = start;
 
     for (int k = 0; k < 4; ++k) {
         Coil& coil = game.coils[k];
@@ -68,11 +67,11 @@ bool togglePause()
     const bool wasPaused = game.paused != 0;
     game.paused = wasPaused ? 0 : 1;
     if (!wasPaused) {
-        game.pauseStartTick = app.clock.tick;
+        game.pauseStartTick = program.clock.tick;
     } else {
         // The pause does not count as time played, and the coils wait for it too. Hit
         // flashes and the explosion keep running on real time.
-        const uint32_t pauseLength = app.clock.tick - game.pauseStartTick;
+        const uint32_t pauseLength = program.clock.tick - game.pauseStartTick;
         for (Coil& coil : game.coils)
             coil.armTick += pauseLength;
         game.gameStartTick += pauseLength;
@@ -84,7 +83,7 @@ void rebaseGameTimers()
 {
     // A game started while paused has its start in the past of the pause; resuming then
     // pushes its clock into the future. Restart the clock now and keep each coil's delay.
-    const uint32_t now = app.clock.tick;
+    const uint32_t now = program.clock.tick;
     if (!tickBefore(now, game.gameStartTick)) return;
     const uint32_t shift = now - game.gameStartTick;
     for (Coil& coil : game.coils)
@@ -123,19 +122,6 @@ void gameStep()
     updateShards();
     updateSparks();
     updatePaceAndGlow();
-    checkGameEnd();
-}
-
-void updateFrame()
-{
-    frameClockStep();
-    carouselStep();
-    if (frontend.ScreenMode == Intro) {
-        introStep();
-    } else if (frontend.ScreenMode == Playing && game.paused == 0) {
-        gameStep();
-    }
-    rebaseGameTimers();
 }
 
 void placeCoils()

@@ -94,12 +94,10 @@ bool spawnOrb(float x, float y);
 void strikeBall();
 void explodeBall();
 /** One step of the game simulation (bolts, coils, ball frame, orbs, shards, sparks,
- *  pace and glow, end-of-game check). */
+ *  pace and glow). The frame update checks for the end of the game right after it. */
 void gameStep();
 /** Moves the game clock forward when it lies in the future (last step of every frame). */
 void rebaseGameTimers();
-/** The frame update: frame clock, carousel, Intro or game step, rebase. */
-void updateFrame();
 
 // The pieces of the game step, in the order gameStep runs them.
 
@@ -116,9 +114,6 @@ void updateSparks();
 /** Raises the pace, picks the glow target and spark speeds from it, eases the glow
  *  colour and refills the spark colour surface. */
 void updatePaceAndGlow();
-/** Ends the game once the explosion is over: name entry for a new high score, else
- *  the pause menu. */
-void checkGameEnd();
 
 // Helpers shared by the game's own files and the input handlers.
 

@@ -1,14 +1,12 @@
 /** @file sparks.cpp  The ball's energy, its explosion into shards, the sparks circling it
- *  with their trails, the pace of the game with the sparks' glow, and the end of a game. */
+ *  with their trails and the pace of the game with the sparks' glow. */
 #include "game/game.h"
 
-#include "app/app.h"
-#include "app/settings_file.h"
-#include "app/statics.h"
-#include "frontend/high_scores.h"
-#include "frontend/screen_mode.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
+#include "program/program.h"
+#include "program/settings.h"
+#include "program/statics.h"
 #include "sound/sound.h"
 
 #include <cmath>
@@ -64,7 +62,7 @@ void explodeBall()
 
 void updateShards()
 {
-    const float dt = app.clock.dt;
+    const float dt = program.clock.dt;
     for (Shard& shard : game.shards) {
         if (shard.active == 0) continue;
         shard.x += shard.vx * dt;
@@ -75,7 +73,7 @@ void updateShards()
 
 void updateSparks()
 {
-    const float dt = app.clock.dt;
+    const float dt = program.clock.dt;
     for (int g = 0; g < 8; ++g) {
         Spark* const records = &game.sparks[8 * g];
         // The trail: each copy takes the place of the one before it, newest first.
@@ -94,7 +92,7 @@ void updateSparks()
 
 void updatePaceAndGlow()
 {
-    game.gameSpeed += 0.005f * app.clock.dt;
+    game.gameSpeed += 0.005f * program.clock.dt;
     const float h = game.gameSpeed - 0.5f;
     if (h > 1.0f) {
         game.glowTarget = Rgb{255, 0, 64};
@@ -120,21 +118,4 @@ void updatePaceAndGlow()
 
     game.sparkPixel = canvas.packColour(packedColour(game.glowColour));
     if (surfaces.sparkColour != nullptr) fillSurface(surfaces.sparkColour, game.sparkPixel);
-}
-
-void checkGameEnd()
-{
-    const uint32_t now = app.clock.tick;
-    if (game.energy > 0 || game.gameRunning == 0) return;
-    // An end tick of 0 means no explosion runs (a game resumed with no energy left): the
-    // end is due at once.
-    if (game.explosionEndTick != 0 && !tickBefore(game.explosionEndTick, now)) return;
-
-    const uint32_t timePlayed = now - game.gameStartTick;
-    if (timePlayed > highScores.table[9].score) {
-        setScreenMode(NameEntry);
-        highScores.NewEntry.score = timePlayed;
-    }
-    game.paused = 1;
-    game.gameRunning = 0;
 }

@@ -2,9 +2,9 @@
  *  current screen mode, the confirm box, and the copy to the display. */
 #include "screens/compose.h"
 
-#include "app/statics.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "program/statics.h"
 #include "screens/front_screens.h"
 #include "screens/play_screen.h"
 

@@ -2,13 +2,13 @@
  *  Intro and the confirm box. Boxes are drawn first, labels over them. */
 #include "screens/front_screens.h"
 
-#include "app/app.h"
-#include "app/settings_file.h"
-#include "app/statics.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 #include "gfx2d/font.h"
+#include "program/program.h"
+#include "program/statics.h"
 #include "screens/screen_draw.h"
 #include "screens/time_text.h"
 
@@ -146,7 +146,7 @@ void drawOptions()
 void drawTurning()
 {
     drawFullScreen(surfaces.gridBg);
-    renderer.setLight(0, app.MainLight);
+    renderer.setLight(0, program.MainLight);
     renderer.setWorldMatrix(multiply(rotationY(frontend.CarouselAngle),
                                      translation(0.0f, 0.0f, frontend.CarouselOffset)));
     carouselModel.draw(renderer);

@@ -3,13 +3,13 @@
  *  bolts; then the energy bar, the strike flash over all of that, and the overlays. */
 #include "screens/play_screen.h"
 
-#include "app/app.h"
-#include "app/statics.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
+#include "program/program.h"
+#include "program/statics.h"
 #include "screens/screen_draw.h"
 #include "screens/time_text.h"
 
@@ -57,7 +57,7 @@ void drawTurretShadow()
     renderer.setWorldMatrix(
         multiply(multiply(translation(0.0f, 0.0f, 40.0f), rotationY(game.aimAngle)),
                  translation(5.0f, 0.0f, -5.0f)));
-    renderer.setLight(0, app.PlayLight);
+    renderer.setLight(0, program.PlayLight);
     turretModel.draw(renderer);
     renderer.clearDepth();
 }
@@ -65,7 +65,7 @@ void drawTurretShadow()
 void drawTurret()
 {
     renderer.setWorldMatrix(multiply(translation(0.0f, 0.0f, 40.0f), rotationY(game.aimAngle)));
-    renderer.setLight(0, app.MainLight);
+    renderer.setLight(0, program.MainLight);
     turretModel.draw(renderer);
 }
 
@@ -166,7 +166,7 @@ void drawNameEntry()
 uint32_t gameTime()
 {
     if (game.paused != 0) return game.pauseStartTick - game.gameStartTick;
-    if (game.explosionEndTick == 0) return app.clock.tick - game.gameStartTick;
+    if (game.explosionEndTick == 0) return program.clock.tick - game.gameStartTick;
     return game.explosionEndTick - game.gameStartTick - kExplosionMs;
 }
 

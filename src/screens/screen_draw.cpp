@@ -1,9 +1,9 @@
 /** @file screen_draw.cpp  Shared pieces of the screen pictures. */
 #include "screens/screen_draw.h"
 
-#include "app/statics.h"
 #include "gfx2d/font.h"
 #include "platform/numeric.h"
+#include "program/statics.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,13 +1,13 @@
 // The program's shell: program folder, frame clock, window procedure, main loop and the
 // resource table.
 #include "app/app.h"
-#include "app/statics.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "headless/runner.h"
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
+#include "program/statics.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ModuleFolderTest,
 
 TEST(ModuleFolder, DataFileNamesAreAppendedToAPathWithoutSeparator)
 {
-    cutModuleFolder("vemraball", app.ModuleFolder, sizeof app.ModuleFolder);
+    cutModuleFolder("vemraball", program.ModuleFolder, sizeof program.ModuleFolder);
     char path[300];
     dataFilePath("svemra.dat", path, sizeof path);
     EXPECT_STREQ(path, "vemraballsvemra.dat");
@@ -66,11 +66,11 @@ class FrameClockTest : public testing::TestWithParam<ClockCase> {};
 TEST_P(FrameClockTest, MeasuresTheUnsignedDifference)
 {
     headless::reset();
-    app.clock.tick = GetParam().before;
+    program.clock.tick = GetParam().before;
     headless::setTick(GetParam().now);
     frameClockStep();
-    EXPECT_EQ(app.clock.tick, GetParam().now);
-    EXPECT_FLOAT_EQ(app.clock.dt, GetParam().dt);
+    EXPECT_EQ(program.clock.tick, GetParam().now);
+    EXPECT_FLOAT_EQ(program.clock.dt, GetParam().dt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, FrameClockTest,
@@ -87,13 +87,13 @@ class WindowProcTest : public testing::Test {
     void SetUp() override
     {
         headless::reset();
-        std::memset(&app.keys, 0, sizeof app.keys);
-        app.stylus = StylusState{};
-        app.Running = 1;
+        std::memset(&program.keys, 0, sizeof program.keys);
+        program.stylus = StylusState{};
+        program.Running = 1;
         ASSERT_TRUE(registerWindowClass("DIZIREVOD", 3, windowProc));
         window = createWindow("DIZIREVOD", "Vemra Ball", kWindowVisible);
         ASSERT_NE(window, nullptr);
-        app.window = window;
+        program.window = window;
         // The loop composes frames: give it a render context (a second attach keeps the
         // buffers of the first).
         renderer.attachWindow(window);
@@ -104,36 +104,36 @@ class WindowProcTest : public testing::Test {
 TEST_F(WindowProcTest, KeysSetAndClearTheHeldTable)
 {
     windowProc(window, kMsgKeyDown, 65, 0);
-    EXPECT_EQ(app.keys.held[65], 1);
+    EXPECT_EQ(program.keys.held[65], 1);
     windowProc(window, kMsgKeyDown, 65, 0);
-    EXPECT_EQ(app.keys.held[65], 1);
+    EXPECT_EQ(program.keys.held[65], 1);
     windowProc(window, kMsgKeyUp, 65, 0);
-    EXPECT_EQ(app.keys.held[65], 0);
+    EXPECT_EQ(program.keys.held[65], 0);
     // Codes index the table by their low eight bits.
     windowProc(window, kMsgKeyDown, 0x141, 0);
-    EXPECT_EQ(app.keys.held[0x41], 1);
-    EXPECT_EQ(app.Running, 1);
+    EXPECT_EQ(program.keys.held[0x41], 1);
+    EXPECT_EQ(program.Running, 1);
 }
 
 TEST_F(WindowProcTest, EscapeEndsTheProgramOnlyWhenReleased)
 {
     windowProc(window, kMsgKeyDown, 27, 0);
-    EXPECT_EQ(app.Running, 1);
+    EXPECT_EQ(program.Running, 1);
     EXPECT_NE(headless::window(), nullptr);
     EXPECT_EQ(windowProc(window, kMsgKeyUp, 27, 0), 0);
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
     EXPECT_EQ(headless::window(), nullptr) << "the window is destroyed";
 }
 
 TEST_F(WindowProcTest, DestroyAndLossOfActivationEndTheProgram)
 {
     windowProc(window, kMsgActivate, 1, 0); // activated: nothing happens
-    EXPECT_EQ(app.Running, 1);
+    EXPECT_EQ(program.Running, 1);
     windowProc(window, kMsgActivate, 0x10000, 0); // low word 0: activation lost
-    EXPECT_EQ(app.Running, 0);
-    app.Running = 1;
+    EXPECT_EQ(program.Running, 0);
+    program.Running = 1;
     EXPECT_EQ(windowProc(window, kMsgDestroy, 0, 0), 0);
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
 }
 
 struct PauseRequestCase {
@@ -154,13 +154,13 @@ TEST_P(PauseRequestTest, PausesOnlyARunningGameAndNeverEndsTheProgram)
     game.gameRunning = c.gameRunning;
     game.paused = c.paused;
     game.pauseStartTick = 0;
-    app.clock.tick = 7000;
+    program.clock.tick = 7000;
     windowProc(window, kMsgPauseRequest, 0, 0);
     EXPECT_EQ(game.paused, c.pausedAfter) << c.what;
     if (c.paused == 0 && c.pausedAfter != 0) {
         EXPECT_EQ(game.pauseStartTick, 7000u) << c.what;
     }
-    EXPECT_EQ(app.Running, 1) << c.what;
+    EXPECT_EQ(program.Running, 1) << c.what;
     EXPECT_NE(headless::window(), nullptr) << c.what;
 }
 
@@ -206,16 +206,16 @@ TEST(BoundKeys, FollowTheGamesBindingsOnceStartUpNamedThem)
 TEST_F(WindowProcTest, ASecondStylusDownWhileDownIsNoSecondTap)
 {
     windowProc(window, kMsgStylusDown, 0, makeStylusParam(30, 40));
-    EXPECT_EQ(app.stylus.down, 1);
-    EXPECT_EQ(app.stylus.x, 30);
-    EXPECT_EQ(app.stylus.y, 40);
+    EXPECT_EQ(program.stylus.down, 1);
+    EXPECT_EQ(program.stylus.x, 30);
+    EXPECT_EQ(program.stylus.y, 40);
     windowProc(window, kMsgStylusDown, 0, makeStylusParam(100, 200));
-    EXPECT_EQ(app.stylus.x, 30) << "the stored down position stays that of the first tap";
-    EXPECT_EQ(app.stylus.y, 40);
+    EXPECT_EQ(program.stylus.x, 30) << "the stored down position stays that of the first tap";
+    EXPECT_EQ(program.stylus.y, 40);
     windowProc(window, kMsgStylusUp, 0, 0);
-    EXPECT_EQ(app.stylus.down, 0);
+    EXPECT_EQ(program.stylus.down, 0);
     windowProc(window, kMsgStylusDown, 0, makeStylusParam(100, 200));
-    EXPECT_EQ(app.stylus.x, 100);
+    EXPECT_EQ(program.stylus.x, 100);
 }
 
 TEST_F(WindowProcTest, TheLastMessageIsHandledAgainWhenTheQueueIsEmpty)
@@ -227,15 +227,15 @@ TEST_F(WindowProcTest, TheLastMessageIsHandledAgainWhenTheQueueIsEmpty)
         ++passes;
         if (passes == 1) headless::postMessage(kMsgKeyUp, 65, 0);
         if (passes >= 2) {
-            EXPECT_EQ(app.keys.held[65], 0) << "pass " << passes;
-            app.keys.held[65] = 1;
+            EXPECT_EQ(program.keys.held[65], 0) << "pass " << passes;
+            program.keys.held[65] = 1;
         }
         if (passes == 5) headless::postMessage(kMsgDestroy, 0, 0);
     });
     frontend.ScreenMode = 0;
     mainLoop();
     EXPECT_EQ(passes, 5);
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
 }
 
 TEST(Resources, LookupByNumberAndType)

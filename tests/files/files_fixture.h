@@ -48,9 +48,9 @@ class FilesFixture : public gametest::GameFixture {
         char pattern[] = "/tmp/vemra-files-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
-        std::snprintf(app.ModuleFolder, sizeof app.ModuleFolder, "%s/", folder.c_str());
-        app.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
-        app.Running = 1;
+        std::snprintf(program.ModuleFolder, sizeof program.ModuleFolder, "%s/", folder.c_str());
+        program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
+        program.Running = 1;
     }
 
     void TearDown() override

@@ -4,8 +4,8 @@
  *  fails writes the same way whoever runs the test (root included). */
 #include "files/files_fixture.h"
 
-#include "app/settings_file.h"
-#include "app/suspend_file.h"
+#include "frontend/settings_file.h"
+#include "frontend/suspend_file.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -67,7 +67,7 @@ TEST_F(FullDisk, ASuspendedGameThatDoesNotFitLeavesNoFileAndTheProgramEnds)
         ASSERT_TRUE(limit.ok());
         suspendGame();
     }
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
     EXPECT_FALSE(exists("mvemra.dat")) << "a cut-short game must not be resumed";
 }
 

@@ -2,7 +2,7 @@
  *  first run, short files, any bytes, and writes that must not lose the old file. */
 #include "files/files_fixture.h"
 
-#include "app/settings_file.h"
+#include "frontend/settings_file.h"
 
 #include <random>
 

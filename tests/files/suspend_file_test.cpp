@@ -3,7 +3,7 @@
  *  and hostile values. */
 #include "files/files_fixture.h"
 
-#include "app/suspend_file.h"
+#include "frontend/suspend_file.h"
 
 #include <climits>
 #include <cmath>
@@ -106,7 +106,7 @@ TEST_F(SuspendFile, StoresTheGameFieldByFieldRelativeToTheMomentOfSuspension)
 {
     stageGame();
     suspendGame();
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
     EXPECT_EQ(game.paused, 1);
     EXPECT_EQ(game.pauseStartTick, kSuspendAt);
     EXPECT_EQ(readAll("mvemra.dat"), stagedBytes());
@@ -136,7 +136,7 @@ TEST_F(SuspendFile, ALeftoverFileIsNeverOverwrittenAndTheProgramStillEnds)
     writeAll("mvemra.dat", leftover);
     stageGame();
     suspendGame();
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
     EXPECT_EQ(readAll("mvemra.dat"), leftover);
 }
 
@@ -156,7 +156,7 @@ TEST_F(SuspendFile, ResumesAHandMadeFilePausedOnThePlayScreen)
     EXPECT_EQ(frontend.ScreenMode, Playing);
     EXPECT_EQ(game.paused, 1);
     EXPECT_EQ(game.gameRunning, 1);
-    EXPECT_EQ(app.clock.tick, now);
+    EXPECT_EQ(program.clock.tick, now);
     EXPECT_EQ(game.pauseStartTick, now);
     EXPECT_EQ(game.gameStartTick, now - 65000);
     const int32_t toArm[4] = {-3000, 1, 7000, 12000};
@@ -188,7 +188,7 @@ TEST_F(SuspendFile, ADayLaterTheCoilArmsSevenSecondsAfterThePlayerResumes)
     stageGame();
     suspendGame();
     resetWorld();
-    app.Running = 1;
+    program.Running = 1;
 
     const uint32_t nextStart = kSuspendAt + 86400000u;
     headless::setTick(nextStart);
@@ -201,9 +201,9 @@ TEST_F(SuspendFile, ADayLaterTheCoilArmsSevenSecondsAfterThePlayerResumes)
     updateFrame();
     EXPECT_EQ(game.gameStartTick, nextStart - 65000);
 
-    const uint32_t resumed = app.clock.tick;
+    const uint32_t resumed = program.clock.tick;
     togglePause();
-    EXPECT_EQ(app.clock.tick - game.gameStartTick, 65000u);
+    EXPECT_EQ(program.clock.tick - game.gameStartTick, 65000u);
     headless::setTick(resumed + 6999);
     updateFrame();
     EXPECT_EQ(game.coils[2].armedSoundPlayed, 0);
@@ -211,7 +211,7 @@ TEST_F(SuspendFile, ADayLaterTheCoilArmsSevenSecondsAfterThePlayerResumes)
     updateFrame();
     EXPECT_EQ(game.coils[2].armedSoundPlayed, 1);
     EXPECT_EQ(game.coils[2].state, 1);
-    EXPECT_EQ(app.clock.tick - game.gameStartTick, 65000u + 7001u);
+    EXPECT_EQ(program.clock.tick - game.gameStartTick, 65000u + 7001u);
 }
 
 TEST_F(SuspendFile, FieldsAShortFileDoesNotReachKeepTheirNewGameValues)

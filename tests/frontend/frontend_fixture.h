@@ -4,14 +4,14 @@
 #pragma once
 
 #include "app/app.h"
-#include "app/settings_file.h"
-#include "app/statics.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
+#include "program/statics.h"
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ class FrontEnd : public ::testing::Test {
         }
         setResourceTable(ResourceTable{entries, 9});
 
-        app = AppState{};
+        program = ProgramState{};
         game = GameState{};
         input = InputState{};
         frontend = FrontEndState{};
@@ -73,14 +73,14 @@ class FrontEnd : public ::testing::Test {
         highScores = HighScoreState{};
         resetHighScores();
 
-        app.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
-        app.Running = 1;
-        app.clock.tick = headless::tick();
-        app.clock.dt = 1.0f / 60.0f;
+        program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
+        program.Running = 1;
+        program.clock.tick = headless::tick();
+        program.clock.dt = 1.0f / 60.0f;
         folder = std::filesystem::path(::testing::TempDir()) /
                  ("frontend-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
-        std::snprintf(app.ModuleFolder, sizeof app.ModuleFolder, "%s/", folder.c_str());
+        std::snprintf(program.ModuleFolder, sizeof program.ModuleFolder, "%s/", folder.c_str());
 
         input.KeyBindings[BindFire] = kEnter;
         input.KeyBindings[BindPause] = kPauseKey;
@@ -109,8 +109,8 @@ class FrontEnd : public ::testing::Test {
         return ids;
     }
 
-    static void hold(int code) { app.keys.held[code] = 1; }
-    static void lift(int code) { app.keys.held[code] = 0; }
+    static void hold(int code) { program.keys.held[code] = 1; }
+    static void lift(int code) { program.keys.held[code] = 0; }
     /** A key goes down and one pass of the key handler sees it. */
     static void press(int code)
     {
@@ -129,15 +129,15 @@ class FrontEnd : public ::testing::Test {
     static void tap(int x, int y)
     {
         onStylusDown(x, y);
-        app.stylus.down = 1;
-        app.stylus.x = x;
-        app.stylus.y = y;
+        program.stylus.down = 1;
+        program.stylus.x = x;
+        program.stylus.y = y;
     }
 
     /** Runs the carousel until the turn is over; the number of frames it took. */
     static int finishTurn(float dt = 1.0f / 60.0f, int limit = 100000)
     {
-        app.clock.dt = dt;
+        program.clock.dt = dt;
         int frames = 0;
         while (frontend.ScreenMode == Turning && frames < limit) {
             carouselStep();

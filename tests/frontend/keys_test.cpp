@@ -18,7 +18,7 @@ TEST_F(FrontEnd, CaptureIgnoresExcludedCodesTakesTheLowestOtherAndStopsAllElse)
     EXPECT_EQ(input.KeyBindings[BindLeft], kVkLeft);
     EXPECT_EQ(input.MenuCursor[MainMenu], 0); // Up and Enter did nothing
     EXPECT_EQ(frontend.ScreenMode, MainMenu);
-    EXPECT_EQ(std::memcmp(app.keys.previous, app.keys.held, 256), 0); // K still runs
+    EXPECT_EQ(std::memcmp(program.keys.previous, program.keys.held, 256), 0); // K still runs
     EXPECT_TRUE(sounds().empty());
 
     hold(70);
@@ -26,16 +26,16 @@ TEST_F(FrontEnd, CaptureIgnoresExcludedCodesTakesTheLowestOtherAndStopsAllElse)
     handleKeys();
     EXPECT_EQ(input.KeyCapture, 0);
     EXPECT_EQ(input.KeyBindings[BindLeft], 65);
-    EXPECT_EQ(app.keys.held[65], 0);
-    EXPECT_EQ(app.keys.previous[65], 0);
-    EXPECT_EQ(app.keys.held[70], 1);
+    EXPECT_EQ(program.keys.held[65], 0);
+    EXPECT_EQ(program.keys.previous[65], 0);
+    EXPECT_EQ(program.keys.held[70], 1);
     EXPECT_EQ(sounds(), std::vector<int>{kSelect});
 
     // The arrows that are not excluded can be bound; without sound nothing is queued.
     settings.SoundOn = 0;
     input.KeyCapture = 1;
     input.captureIndex = BindFire;
-    app.keys = KeyState{};
+    program.keys = KeyState{};
     press(kVkRight);
     EXPECT_EQ(input.KeyBindings[BindFire], kVkRight);
     EXPECT_TRUE(sounds().empty());
@@ -65,7 +65,7 @@ TEST_F(FrontEnd, ACaptureStartedByATapStaysPendingAcrossScreens)
 
 TEST_F(FrontEnd, BindingsTurnTheTurretOnlyInARunningUnpausedGame)
 {
-    const double step = static_cast<double>(app.clock.dt * 3.9269909858703613f);
+    const double step = static_cast<double>(program.clock.dt * 3.9269909858703613f);
     const struct {
         int32_t mode;
         bool paused;
@@ -80,7 +80,7 @@ TEST_F(FrontEnd, BindingsTurnTheTurretOnlyInARunningUnpausedGame)
         setScreenMode(c.mode);
         game.paused = c.paused;
         game.aimAngle = 0.0;
-        app.keys = KeyState{};
+        program.keys = KeyState{};
         for (int code : c.held)
             hold(code);
         handleKeys();
@@ -92,7 +92,7 @@ TEST_F(FrontEnd, BindingsTurnTheTurretOnlyInARunningUnpausedGame)
     game.paused = 0;
     game.aimAngle = 0.0;
     input.KeyBindings[BindRight] = 256 + 66;
-    app.keys = KeyState{};
+    program.keys = KeyState{};
     hold(66);
     handleKeys();
     EXPECT_EQ(game.aimAngle, 0.0);
@@ -112,9 +112,9 @@ TEST_F(FrontEnd, VolumeRowFollowsHeldArrowsEveryFrameWithin1And255)
                  {291, kVkLeft, 289}};
     for (const auto& c : cases) {
         settings.Volume = c.from;
-        app.keys = KeyState{};
+        program.keys = KeyState{};
         hold(c.key);
-        app.keys.previous[c.key] = 1; // held since an earlier frame
+        program.keys.previous[c.key] = 1; // held since an earlier frame
         handleKeys();
         EXPECT_EQ(settings.Volume, c.to) << c.from;
         EXPECT_EQ(headless::deviceVolume(), deviceVolumeFor(c.to)) << c.from;
@@ -122,7 +122,7 @@ TEST_F(FrontEnd, VolumeRowFollowsHeldArrowsEveryFrameWithin1And255)
     }
     // Held for three frames: three steps.
     settings.Volume = 10;
-    app.keys = KeyState{};
+    program.keys = KeyState{};
     hold(kVkRight);
     for (int i = 0; i < 3; ++i)
         handleKeys();
@@ -303,11 +303,11 @@ TEST_F(FrontEnd, ActionInTheMainMenu)
     input.ConfirmChoice = 1;
     stroke(kEnter);
     EXPECT_EQ(input.ConfirmBox, 0);
-    EXPECT_EQ(app.Running, 1);
+    EXPECT_EQ(program.Running, 1);
     input.ConfirmBox = 1;
     input.ConfirmChoice = 0;
     stroke(kEnter);
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
     EXPECT_EQ(sounds(), (std::vector<int>{kSelect, kSelect}));
 }
 
@@ -343,7 +343,7 @@ TEST_F(FrontEnd, ActionInThePlayScreen)
     setScreenMode(Playing);
     input.MenuCursor[Playing] = 1; // Minimize: suspends silently and ends the program
     stroke(kEnter);
-    EXPECT_EQ(app.Running, 0);
+    EXPECT_EQ(program.Running, 0);
     EXPECT_TRUE(sounds().empty());
     EXPECT_TRUE(std::filesystem::exists(folder / "mvemra.dat"));
 }
@@ -445,11 +445,11 @@ TEST_F(FrontEnd, EveryPassEndsWithPreviousEqualToHeld)
     hold(65);
     hold(200);
     handleKeys();
-    EXPECT_EQ(std::memcmp(app.keys.previous, app.keys.held, 256), 0);
+    EXPECT_EQ(std::memcmp(program.keys.previous, program.keys.held, 256), 0);
     lift(65);
-    app.keys.previous[7] = 1; // stale
+    program.keys.previous[7] = 1; // stale
     handleKeys();
-    EXPECT_EQ(std::memcmp(app.keys.previous, app.keys.held, 256), 0);
+    EXPECT_EQ(std::memcmp(program.keys.previous, program.keys.held, 256), 0);
 }
 
 } // namespace

@@ -73,10 +73,10 @@ class EnterMode : public FrontEnd, public ::testing::WithParamInterface<EnterCas
 TEST_P(EnterMode, SetsCameraCullLightPauseAndSound)
 {
     const EnterCase& c = GetParam();
-    app.IntroLight.ambient[0] = 0.25f;
-    app.MainLight.direction = Vec3{1, 2, 3};
+    program.IntroLight.ambient[0] = 0.25f;
+    program.MainLight.direction = Vec3{1, 2, 3};
     game.paused = 0;
-    app.clock.tick = 7777;
+    program.clock.tick = 7777;
     frontend.camera.rollSin = 0.5f;
     renderer.cullMode = -1;
 
@@ -98,10 +98,10 @@ TEST_P(EnterMode, SetsCameraCullLightPauseAndSound)
         EXPECT_EQ(slot0.ambient[0], 0.25f);
     } else {
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(app.MainLight.specular[i], c.specular);
-        EXPECT_EQ(app.MainLight.direction.x, -0.5f);
-        EXPECT_EQ(app.MainLight.direction.y, 0.5f);
-        EXPECT_EQ(app.MainLight.direction.z, c.directionZ);
+            EXPECT_EQ(program.MainLight.specular[i], c.specular);
+        EXPECT_EQ(program.MainLight.direction.x, -0.5f);
+        EXPECT_EQ(program.MainLight.direction.y, 0.5f);
+        EXPECT_EQ(program.MainLight.direction.z, c.directionZ);
         EXPECT_EQ(slot0.specular[2], c.specular);
         EXPECT_EQ(slot0.direction.z, c.directionZ);
     }
@@ -114,7 +114,7 @@ TEST_P(EnterMode, SetsCameraCullLightPauseAndSound)
     // A game that is paused already keeps the moment its pause began.
     game.paused = 1;
     game.pauseStartTick = 5;
-    app.clock.tick = 9000;
+    program.clock.tick = 9000;
     setScreenMode(c.mode);
     EXPECT_EQ(game.pauseStartTick, 5u);
 }
@@ -126,11 +126,11 @@ TEST_F(FrontEnd, ExactBitsOfTheNonRoundCameraAndLightValues)
 {
     setScreenMode(Playing);
     EXPECT_EQ(bitsOf(frontend.camera.target.z), 0xC2400A3Du);
-    EXPECT_EQ(bitsOf(app.MainLight.direction.z), 0x3F3504F3u);
-    EXPECT_EQ(bitsOf(app.MainLight.specular[0]), 0x3F4CCCCDu);
+    EXPECT_EQ(bitsOf(program.MainLight.direction.z), 0x3F3504F3u);
+    EXPECT_EQ(bitsOf(program.MainLight.specular[0]), 0x3F4CCCCDu);
     setScreenMode(Turning);
     EXPECT_EQ(bitsOf(frontend.camera.eye.y), 0x3C23D70Au);
-    EXPECT_EQ(bitsOf(app.MainLight.specular[0]), 0x3F666666u);
+    EXPECT_EQ(bitsOf(program.MainLight.specular[0]), 0x3F666666u);
 }
 
 TEST_F(FrontEnd, MenuModesFaceTheirAngleAndLeaveCameraAndLightsAlone)
@@ -180,7 +180,7 @@ class Turn : public FrontEnd, public ::testing::WithParamInterface<TurnCase> {};
 TEST_P(Turn, BacksAwayTurnsTheDirectWayAndComesBack)
 {
     const TurnCase& c = GetParam();
-    app.clock.dt = 1.0f / 60.0f;
+    program.clock.dt = 1.0f / 60.0f;
     c.setup();
     ASSERT_EQ(frontend.CarouselAngle, c.from);
     sounds();
@@ -230,10 +230,10 @@ TEST_F(FrontEnd, ALongFrameOvershootsAndTheTurnComesBackFromTheOtherSide)
 {
     setScreenMode(MainMenu);
     startTurning(Playing);
-    app.clock.dt = 1.0f / 60.0f;
+    program.clock.dt = 1.0f / 60.0f;
     while (frontend.CarouselOffset < 10.0f)
-        carouselStep();  // backing away
-    app.clock.dt = 0.3f; // the angle closes 150 % of the gap
+        carouselStep();      // backing away
+    program.clock.dt = 0.3f; // the angle closes 150 % of the gap
     carouselStep();
     EXPECT_GT(frontend.CarouselAngle, kFacePlaying);
     bool cameBack = false;
@@ -253,7 +253,7 @@ TEST_F(FrontEnd, SteadyFramesTooLongToConvergeStillEndTheTurn)
         setScreenMode(MainMenu);
         startTurning(Playing);
         const double gap = kFacePlaying - kFaceMainMenu;
-        app.clock.dt = dt;
+        program.clock.dt = dt;
         int frames = 0;
         while (frontend.ScreenMode == Turning && frames < 100) {
             carouselStep();
@@ -286,31 +286,31 @@ TEST_F(FrontEnd, DuringATurnTapsAndMenuKeysDoNothingButUpAndDownTick)
 TEST_F(FrontEnd, IntroLightFadesUpJudgedByRedAndMayPassItsLimitOnce)
 {
     setScreenMode(Intro);
-    app.IntroLight = LightRecord{};
-    app.IntroLight.enabled = 1;
-    app.IntroLight.ambient[0] = 0.8f; // at its limit: stays
-    app.IntroLight.ambient[1] = 0.1f;
-    app.IntroLight.diffuse[0] = 0.85f; // below 0.9: all three grow, red past the limit
-    app.IntroLight.specular[0] = 0.79f;
-    app.clock.dt = 0.5f;
+    program.IntroLight = LightRecord{};
+    program.IntroLight.enabled = 1;
+    program.IntroLight.ambient[0] = 0.8f; // at its limit: stays
+    program.IntroLight.ambient[1] = 0.1f;
+    program.IntroLight.diffuse[0] = 0.85f; // below 0.9: all three grow, red past the limit
+    program.IntroLight.specular[0] = 0.79f;
+    program.clock.dt = 0.5f;
     const float inc = 0.5f * 0.2f;
     introStep();
-    EXPECT_EQ(app.IntroLight.ambient[0], 0.8f);
-    EXPECT_EQ(app.IntroLight.ambient[1], 0.1f);
-    EXPECT_EQ(app.IntroLight.diffuse[0], 0.85f + inc);
-    EXPECT_EQ(app.IntroLight.diffuse[2], inc);
-    EXPECT_EQ(app.IntroLight.specular[0], 0.79f + inc);
-    EXPECT_EQ(app.IntroLight.specular[1], inc);
-    EXPECT_EQ(renderer.sourceLights[0].diffuse[0], app.IntroLight.diffuse[0]);
+    EXPECT_EQ(program.IntroLight.ambient[0], 0.8f);
+    EXPECT_EQ(program.IntroLight.ambient[1], 0.1f);
+    EXPECT_EQ(program.IntroLight.diffuse[0], 0.85f + inc);
+    EXPECT_EQ(program.IntroLight.diffuse[2], inc);
+    EXPECT_EQ(program.IntroLight.specular[0], 0.79f + inc);
+    EXPECT_EQ(program.IntroLight.specular[1], inc);
+    EXPECT_EQ(renderer.sourceLights[0].diffuse[0], program.IntroLight.diffuse[0]);
     introStep();
-    EXPECT_EQ(app.IntroLight.diffuse[0], 0.85f + inc); // now judged 0.95 >= 0.9
-    EXPECT_EQ(app.IntroLight.specular[0], 0.79f + inc);
+    EXPECT_EQ(program.IntroLight.diffuse[0], 0.85f + inc); // now judged 0.95 >= 0.9
+    EXPECT_EQ(program.IntroLight.specular[0], 0.79f + inc);
 }
 
 TEST_F(FrontEnd, IntroEyeFliesStraightToItsEndPointAt80UnitsPerSecond)
 {
     setScreenMode(Intro);
-    app.clock.dt = 1.0f / 30.0f;
+    program.clock.dt = 1.0f / 30.0f;
     const Vec3 start = frontend.camera.eye;
     const auto distance = [](Vec3 e) {
         return std::sqrt(double(e.y) * e.y + double(e.x + 120) * (e.x + 120) +
@@ -324,7 +324,7 @@ TEST_F(FrontEnd, IntroEyeFliesStraightToItsEndPointAt80UnitsPerSecond)
         std::sqrt(static_cast<double>(start.y * start.y + (start.x + 120.0f) * (start.x + 120.0f) +
                                       (start.z - 32.0f) * (start.z - 32.0f))));
     const float inv = 1.0f / dist;
-    const float dt = app.clock.dt;
+    const float dt = program.clock.dt;
     EXPECT_EQ(e.x, start.x - (start.x + 120.0f) * inv * dt * 80.0f);
     EXPECT_EQ(e.y, start.y - start.y * inv * dt * 80.0f);
     EXPECT_EQ(e.z, start.z - (start.z - 32.0f) * inv * dt * 80.0f);
@@ -336,7 +336,7 @@ TEST_F(FrontEnd, IntroEyeFliesStraightToItsEndPointAt80UnitsPerSecond)
 TEST_F(FrontEnd, IntroEndsThreeSecondsAfterTheEyeArrives)
 {
     setScreenMode(Intro);
-    app.clock.dt = 1.0f / 30.0f;
+    program.clock.dt = 1.0f / 30.0f;
     int frames = 0;
     int arrival = -1;
     while (frontend.ScreenMode == Intro && frames < 2000) {
@@ -359,7 +359,7 @@ TEST_F(FrontEnd, IntroEndsAtOnceOnATapOrTheActionKeyEvenWhenTheEyeNeverSettles)
 {
     for (int way = 0; way < 3; ++way) {
         setScreenMode(Intro);
-        app.clock.dt = 0.5f; // 40-unit steps: the eye swings past its end point and back
+        program.clock.dt = 0.5f; // 40-unit steps: the eye swings past its end point and back
         for (int i = 0; i < 200; ++i)
             introStep();
         ASSERT_EQ(frontend.ScreenMode, Intro);
@@ -379,7 +379,7 @@ TEST_F(FrontEnd, IntroStepDoesNothingOutsideTheIntro)
     const CameraRecord before = frontend.camera;
     introStep();
     EXPECT_EQ(std::memcmp(&frontend.camera, &before, sizeof before), 0);
-    EXPECT_EQ(app.IntroLight.ambient[0], 0.0f);
+    EXPECT_EQ(program.IntroLight.ambient[0], 0.0f);
 }
 
 } // namespace

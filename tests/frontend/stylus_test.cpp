@@ -37,7 +37,7 @@ void expectUnchanged(int32_t mode)
     EXPECT_EQ(input.KeyCapture, 0);
     EXPECT_EQ(settings.SoundOn, 1);
     EXPECT_EQ(settings.Volume, 255);
-    EXPECT_EQ(app.Running, 1);
+    EXPECT_EQ(program.Running, 1);
 }
 
 void expectCapture(int cursor, int index)
@@ -105,7 +105,7 @@ const TapCase kTapCases[] = {
      {kSelect},
      [] {
          EXPECT_EQ(input.ConfirmBox, 1);
-         EXPECT_EQ(app.Running, 1);
+         EXPECT_EQ(program.Running, 1);
      }},
     {"MainBetweenItems", noPrep, MainMenu, 100, 113, {}, [] { expectUnchanged(MainMenu); }},
     // Options.
@@ -320,7 +320,7 @@ const TapCase kTapCases[] = {
      {kSelect},
      [] {
          EXPECT_EQ(input.ConfirmBox, 1);
-         EXPECT_EQ(app.Running, 1);
+         EXPECT_EQ(program.Running, 1);
      }},
     {"PauseMenuNewGameWithoutAGameStartsOne",
      prepPlayingNoGame,
@@ -341,7 +341,7 @@ const TapCase kTapCases[] = {
      {kSelect, kSelect},
      [] {
          EXPECT_EQ(input.ConfirmBox, 1);
-         EXPECT_EQ(app.Running, 0);
+         EXPECT_EQ(program.Running, 0);
      }},
     {"PauseMenuMinimizeWithoutAGame",
      prepPlayingNoGame,
@@ -349,7 +349,7 @@ const TapCase kTapCases[] = {
      100,
      145,
      {kSelect},
-     [] { EXPECT_EQ(app.Running, 1); }},
+     [] { EXPECT_EQ(program.Running, 1); }},
     {"PauseMenuLeftOfMenu",
      prepPlayingPaused,
      Playing,
@@ -393,14 +393,14 @@ struct ConfirmCase {
 };
 
 const ConfirmCase kConfirmCases[] = {
-    {MainMenu, 45, 125, [] { EXPECT_EQ(app.Running, 0); }},
+    {MainMenu, 45, 125, [] { EXPECT_EQ(program.Running, 0); }},
     {Options, 97, 155, [] { EXPECT_EQ(highScores.table[0].score, 300000u); }},
     {Playing, 70, 140,
      [] {
          EXPECT_EQ(game.gameRunning, 1);
          EXPECT_EQ(game.energy, 100);
      }},
-    {MainMenu, 143, 125, [] { EXPECT_EQ(app.Running, 1); }},
+    {MainMenu, 143, 125, [] { EXPECT_EQ(program.Running, 1); }},
     {Options, 181, 155, [] { EXPECT_EQ(highScores.table[0].score, 1u); }},
     {Playing, 160, 130, [] { EXPECT_EQ(game.gameRunning, 0); }},
 };
@@ -472,7 +472,7 @@ TEST_F(FrontEnd, VolumeDragNeedsTheStylusToHaveGoneDownOnTheSlider)
     tap(100, 118); // between the slider and Clear
     onStylusMove(150, 100);
     EXPECT_EQ(settings.Volume, 255);
-    app.stylus = StylusState{0, 100, 100}; // went down on the slider, lifted since
+    program.stylus = StylusState{0, 100, 100}; // went down on the slider, lifted since
     onStylusMove(150, 100);
     EXPECT_EQ(settings.Volume, 255);
     EXPECT_TRUE(sounds().empty());
@@ -484,8 +484,8 @@ class Aim : public FrontEnd {
     {
         FrontEnd::SetUp();
         prepPlayingRunning();
-        app.clock.dt = 0.02f;
-        app.stylus = StylusState{1, 120, 120};
+        program.clock.dt = 0.02f;
+        program.stylus = StylusState{1, 120, 120};
     }
     static double step() { return static_cast<double>(0.02f * 3.9269909858703613f); }
     static double move() { return static_cast<double>(0.02f) * 3.9269909262657166; }
@@ -548,7 +548,7 @@ TEST_F(Aim, NothingWhilePausedOrInAnotherScreenAndNeverNaN)
     // A frame of no measurable time with the turret exactly on target.
     setScreenMode(Playing);
     game.paused = 0;
-    app.clock.dt = 0.0f;
+    program.clock.dt = 0.0f;
     game.aimAngle = M_PI / 2;
     onStylusMove(200, 120);
     EXPECT_EQ(game.aimAngle, M_PI / 2);

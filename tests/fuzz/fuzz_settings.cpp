@@ -2,9 +2,9 @@
  *  settings back gives the same bytes (the fields the file did not reach keep their start
  *  values, zero). */
 #include "app/app.h"
-#include "app/settings_file.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
+#include "frontend/settings_file.h"
 
 #include <cstdio>
 #include <cstdlib>

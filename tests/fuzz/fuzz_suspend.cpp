@@ -2,10 +2,10 @@
  *  them, is unpaused and plays a few hundred frames of varied length (resumed again
  *  whenever it ends), and is suspended again into a whole file. */
 #include "app/app.h"
-#include "app/settings_file.h"
-#include "app/suspend_file.h"
 #include "frontend/high_scores.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
+#include "frontend/suspend_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 
@@ -38,7 +38,7 @@ constexpr uint32_t kFrameLengths[] = {0, 1, 16, 33, 100, 250, 2000, 65000};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::snprintf(app.ModuleFolder, sizeof app.ModuleFolder, "%s/", folder());
+    std::snprintf(program.ModuleFolder, sizeof program.ModuleFolder, "%s/", folder());
     const std::string path = std::string(folder()) + "/mvemra.dat";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         if (size != 0) std::fwrite(data, 1, size, f);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     highScores = HighScoreState{};
     resetHighScores();
     frontend = FrontEndState{};
-    app.Running = 1;
+    program.Running = 1;
 
     const FileHandle file = openFile(path.c_str(), kGenericRead, kOpenExisting, kAttributeHidden);
     if (file == kInvalidFile) std::abort();
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     suspendGame();
-    if (app.Running != 0) std::abort();
+    if (program.Running != 0) std::abort();
     if (std::filesystem::file_size(path) != kSuspendFileSize) std::abort();
     std::remove(path.c_str());
     return 0;

@@ -16,7 +16,7 @@ class Bolts : public GameFixture {
     static float flyUntilGone(float dt, float limit)
     {
         float t = 0.0f;
-        uint32_t tick = app.clock.tick;
+        uint32_t tick = program.clock.tick;
         while (game.bolts[0].active != 0 && t < limit) {
             tick += static_cast<uint32_t>(dt * 1000.0f);
             setFrame(tick, dt);

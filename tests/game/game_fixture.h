@@ -4,10 +4,10 @@
 #pragma once
 
 #include "app/app.h"
-#include "app/settings_file.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/random.h"
@@ -98,8 +98,8 @@ class GameFixture : public ::testing::Test {
         frontend.ScreenMode = Playing;
         placeCoils();
         game.glowTarget = Rgb{0, 255, 64};
-        app.clock.tick = kStart;
-        app.clock.dt = kFrame;
+        program.clock.tick = kStart;
+        program.clock.dt = kFrame;
         seedRandom(1);
     }
 
@@ -107,8 +107,8 @@ class GameFixture : public ::testing::Test {
     static void setFrame(uint32_t tick, float dt = kFrame)
     {
         headless::setTick(tick);
-        app.clock.tick = tick;
-        app.clock.dt = dt;
+        program.clock.tick = tick;
+        program.clock.dt = dt;
     }
 
     /** What the device was told since the last call: WAVE ids, kStop for a stop. */

@@ -2,7 +2,8 @@
  *  and the end of a game. */
 #include "game/game_fixture.h"
 
-#include "app/statics.h"
+#include "frontend/game_end.h"
+#include "program/statics.h"
 
 #include <climits>
 #include <cmath>

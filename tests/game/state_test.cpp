@@ -23,9 +23,9 @@ TEST_F(NewGame, CoilsArmInTurnWithinTheirWindowsFromFourDraws)
         seedRandom(seed);
         const uint32_t start = kStart + seed % 977;
         headless::setTick(start);
-        app.clock.tick = 5; // stale: newGame takes the tick afresh
+        program.clock.tick = 5; // stale: newGame takes the tick afresh
         newGame();
-        EXPECT_EQ(app.clock.tick, start);
+        EXPECT_EQ(program.clock.tick, start);
         EXPECT_EQ(game.gameStartTick, start);
         for (int k = 0; k < 4; ++k) {
             const uint32_t delay = game.coils[k].armTick - start;
@@ -135,14 +135,14 @@ TEST_F(Pause, ResumingShiftsTheCoilsAndTheGameClockByThePause)
     setFrame(kStart + 5000);
     EXPECT_TRUE(togglePause());
     EXPECT_EQ(game.pauseStartTick, kStart + 5000);
-    const uint32_t shown = app.clock.tick - game.gameStartTick;
+    const uint32_t shown = program.clock.tick - game.gameStartTick;
 
     setFrame(kStart + 15000);
     EXPECT_FALSE(togglePause());
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(game.coils[k].armTick, arms[k] + 10000);
     EXPECT_EQ(game.gameStartTick, kStart + 10000);
-    EXPECT_EQ(app.clock.tick - game.gameStartTick, shown);
+    EXPECT_EQ(program.clock.tick - game.gameStartTick, shown);
     // Real-time timers keep running through a pause.
     EXPECT_EQ(game.coils[1].hitFlashEnd, kStart + 700);
     EXPECT_EQ(game.explosionEndTick, kStart + 3000);
@@ -205,8 +205,8 @@ TEST_F(FrameUpdate, RunsTheGameStepOnlyOnAnUnpausedPlayingScreen)
         game.pauseStartTick = kStart;
         headless::setTick(kStart + 100);
         updateFrame();
-        EXPECT_EQ(app.clock.tick, kStart + 100);
-        EXPECT_FLOAT_EQ(app.clock.dt, 0.1f);
+        EXPECT_EQ(program.clock.tick, kStart + 100);
+        EXPECT_FLOAT_EQ(program.clock.dt, 0.1f);
         EXPECT_EQ(game.bolts[0].y != 95.0f, c.steps) << "mode " << c.mode;
         EXPECT_EQ(game.ballFrame, c.steps ? 1 : 0);
     }

@@ -5,15 +5,15 @@
 #pragma once
 
 #include "app/app.h"
-#include "app/settings_file.h"
-#include "app/statics.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
+#include "program/statics.h"
 #include "screens/compose.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +94,7 @@ class ScreensTest : public testing::Test {
             ASSERT_TRUE(renderer.attachWindow(window));
         }
         ASSERT_EQ(GXOpenDisplay(window, kGXFullScreen), 1);
-        app.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
+        program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
 
         static bool loaded = false;
         if (!loaded) {
@@ -111,7 +111,7 @@ class ScreensTest : public testing::Test {
 
         renderer.lightingEnabled = 1;
         setDefaultLights();
-        app.clock = FrameClock{100000, 0.02f};
+        program.clock = FrameClock{100000, 0.02f};
 
         game = GameState{};
         game.energy = 100;

@@ -132,15 +132,15 @@ TEST_P(PlayTimeTest, ShowsTheGameTimeWhilePausedRunningAndExploding)
 
     game.paused = 1;
     game.pauseStartTick = now;
-    app.clock.tick = now + 7777;
+    program.clock.tick = now + 7777;
     expectText(compose(), GetParam().text, 92, 295);
 
     game.paused = 0;
-    app.clock.tick = now;
+    program.clock.tick = now;
     expectText(compose(), GetParam().text, 92, 295);
 
     game.explosionEndTick = now + 5000;
-    app.clock.tick = now + 3000;
+    program.clock.tick = now + 3000;
     expectText(compose(), GetParam().text, 92, 295);
 }
 
@@ -377,7 +377,7 @@ TEST_F(ScreensTest, TheStrikeFlashInvertsOnlyWhatWasDrawnBeforeIt)
     game.gameRunning = 1;
     game.energy = 60;
     game.gameStartTick = 1000;
-    app.clock.tick = 1000 + 83456;
+    program.clock.tick = 1000 + 83456;
     game.orbs[0] = Orb{60.0f, 70.0f, 0.0f, 0.0f, 1.0f, 1, {}, 0};
     game.bolts[0] = Bolt{180.0f, 100.0f, 0.0f, 0.0f, 1, {}, 2, 1.0f};
     const Frame plain = compose();
@@ -412,7 +412,7 @@ TEST_F(ScreensTest, TheBallAndItsLightningAreGoneDuringTheExplosion)
     const Frame intact = compose();
     // The time shown during the explosion is the same as before it.
     game.gameStartTick = 0;
-    game.explosionEndTick = app.clock.tick + 5000;
+    game.explosionEndTick = program.clock.tick + 5000;
     const Frame burst = compose();
     Surface* ball = surfaces.ballFrames;
     surfaces.ballFrames = nullptr;

@@ -2,11 +2,11 @@
  *  a frame (clear of both buffers, one full-screen copy, present) in the same run. The
  *  program is started as it starts for a player, on the headless backend. */
 #include "app/app.h"
-#include "app/statics.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "program/statics.h"
 #include "screens/compose.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ void setUpBusyGame(bool paused)
     for (int s = 0; s < 5; ++s)
         game.shards[s] = Shard{100.0f + 8 * s, 110.0f, 0, 0, 1, s * 7};
     game.aimAngle = 0.6;
-    app.clock.tick = game.gameStartTick + 83456;
+    program.clock.tick = game.gameStartTick + 83456;
 }
 
 void runFrames(benchmark::State& state)

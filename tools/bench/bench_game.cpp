@@ -1,8 +1,8 @@
 /** @file bench_game.cpp  The cost of one game step with every pool full: ten bolts, ten
  *  orbs in play, eight sparks with their trails, five shards, coils cycling. */
 #include "app/app.h"
-#include "app/settings_file.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/random.h"
@@ -42,8 +42,8 @@ void BM_GameStepFullPools(benchmark::State& state)
     uint32_t tick = 1000000;
     for (auto _ : state) {
         tick += 16;
-        app.clock.tick = tick;
-        app.clock.dt = 0.016f;
+        program.clock.tick = tick;
+        program.clock.dt = 0.016f;
         gameStep();
         game.energy = 1000000;
         benchmark::DoNotOptimize(game);

@@ -4,20 +4,19 @@
 #include "headless/runner.h"
 
 #include "app/app.h"
-#include "app/settings_file.h"
-#include "app/statics.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 #include "game/game.h"
 #include "headless/state_json.h"
 #include "platform/headless/headless.h"
 #include "png/png_io.h"
+#include "program/statics.h"
 #include "sound/sound.h"
 
 #include <charconv>
 #include <istream>
-#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -142,32 +141,6 @@ class Run {
     uint32_t pendingAdvance_ = 0;
     uint64_t passes_ = 0;
 };
-
-/** Puts the program into the state of a fresh process: every global zero, the static
- *  objects newly constructed. Lets one process run the program several times (tests,
- *  benchmarks). */
-void resetProgramState()
-{
-    renderer.~Renderer3D();
-    new (&renderer) Renderer3D();
-    canvas = Canvas2D();
-    for (Model3D* model : {&turretModel, &carouselModel, &eyeballModel}) {
-        model->~Model3D();
-        new (model) Model3D();
-    }
-    for (SoundEffect& effect : soundEffects) {
-        effect.~SoundEffect();
-        new (&effect) SoundEffect();
-    }
-    soundDevice = nullptr;
-    surfaces = SurfaceSet{};
-    app = AppState{};
-    settings = Settings{};
-    game = GameState{};
-    frontend = FrontEndState{};
-    input = InputState{};
-    highScores = HighScoreState{};
-}
 
 } // namespace
 

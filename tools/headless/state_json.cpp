@@ -2,10 +2,10 @@
 #include "headless/state_json.h"
 
 #include "app/app.h"
-#include "app/settings_file.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "frontend/settings_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "sound/sound.h"
@@ -101,8 +101,8 @@ std::string stateJson(uint64_t passes)
 {
     Fields f;
     f.add("frame", number(static_cast<int64_t>(passes)));
-    f.add("tick", std::to_string(app.clock.tick));
-    f.add("running", boolean(app.Running != 0));
+    f.add("tick", std::to_string(program.clock.tick));
+    f.add("running", boolean(program.Running != 0));
     f.add("mode", std::to_string(frontend.ScreenMode));
     if (const uint16_t* frame = headless::presentedFrame()) {
         char hash[24];
@@ -123,13 +123,13 @@ std::string stateJson(uint64_t passes)
     if (game.paused != 0)
         gameTime = game.pauseStartTick - game.gameStartTick;
     else if (game.explosionEndTick == 0)
-        gameTime = app.clock.tick - game.gameStartTick;
+        gameTime = program.clock.tick - game.gameStartTick;
     else
         gameTime = game.explosionEndTick - game.gameStartTick - 5000u;
     f.add("gameTime", std::to_string(gameTime));
     std::string coils = "[";
     for (int k = 0; k < 4; ++k) {
-        const int32_t armIn = static_cast<int32_t>(game.coils[k].armTick - app.clock.tick);
+        const int32_t armIn = static_cast<int32_t>(game.coils[k].armTick - program.clock.tick);
         if (k) coils += ',';
         coils += "{\"state\":" + std::to_string(game.coils[k].state) +
                  ",\"armIn\":" + std::to_string(armIn) + "}";

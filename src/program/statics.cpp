@@ -1,6 +1,6 @@
 /** @file statics.cpp  Definitions of the long-lived objects, in their order of
  *  construction (they are destroyed in the reverse order). */
-#include "app/statics.h"
+#include "program/statics.h"
 
 Renderer3D renderer;
 Canvas2D canvas;

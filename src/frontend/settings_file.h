@@ -4,15 +4,9 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "program/settings.h"
 
 #include <cstdint>
-
-struct Settings {
-    uint8_t SoundOn = 0;
-    int32_t Volume = 0; ///< normally 1..255; a stylus drag can leave any value
-};
-
-extern Settings settings;
 
 constexpr uint32_t kSettingsFileSize = 96;
 

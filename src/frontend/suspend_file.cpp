@@ -9,12 +9,12 @@
  *    2116     8  aimAngle (f64)
  *    2124     4  pauseStartTick - gameStartTick (i32, the game time reached)
  *    2128     4  energy (i32) */
-#include "app/suspend_file.h"
+#include "frontend/suspend_file.h"
 
-#include "app/app.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "game/records.h"
+#include "program/program.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void suspendGame()
 {
     if (game.paused == 0) {
         game.paused = 1;
-        game.pauseStartTick = app.clock.tick;
+        game.pauseStartTick = program.clock.tick;
     }
 
     char path[kPathCapacity + 16];
@@ -77,14 +77,14 @@ void suspendGame()
         // A file cut short (a full disk) would resume a different game: remove it.
         if (!written) deleteFile(path);
     }
-    app.Running = 0;
+    program.Running = 0;
 }
 
 void resumeGame(FileHandle file)
 {
     newGame();
     game.paused = 0;
-    app.clock.tick = getTickCount();
+    program.clock.tick = getTickCount();
     setScreenMode(Playing); // pauses: pauseStartTick is now the moment of resuming
 
     // Fields the file does not reach keep their new-game values: start from the bytes of

@@ -5,17 +5,15 @@
  *   81   4  Volume (i32)
  *   85   8  Fire, Pause, Left, Right key codes (u16 each)
  *   93   3  the first three bytes of the name buffer (its fourth is always 0) */
-#include "app/settings_file.h"
+#include "frontend/settings_file.h"
 
-#include "app/app.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "game/records.h"
+#include "program/program.h"
 
 #include <cstdio>
 #include <cstring>
-
-Settings settings;
 
 namespace {
 
@@ -54,7 +52,7 @@ void applyDefaultSettings()
     settings.SoundOn = 1;
     settings.Volume = 255;
     input.KeyBindings[BindFire] = actionKey();
-    input.KeyBindings[BindPause] = keyCodeAt(app.keyList, 48);
+    input.KeyBindings[BindPause] = keyCodeAt(program.keyList, 48);
     input.KeyBindings[BindLeft] = kVkLeft;
     input.KeyBindings[BindRight] = kVkRight;
     resetHighScores();

@@ -1,0 +1,2 @@
+// The other leaf.
+#include "gfx2d/blit.h"
