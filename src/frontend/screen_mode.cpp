@@ -112,13 +112,17 @@ void carouselStep()
     } else if (f.CarouselOffset < 10.0f) {
         f.CarouselOffset = f.CarouselOffset + (15.0f - f.CarouselOffset) * dt * 5.0f;
     } else {
-        const double next =
-            f.CarouselAngle + (f.CarouselTarget - f.CarouselAngle) * static_cast<double>(dt) * 5.0;
-        // A frame long enough (0.4 s or more) to throw the angle at least as far past the
-        // target as it was before it would swing wider and wider and the turn would never
-        // end; such a frame lands on the target instead. Shorter long frames still
-        // overshoot and come back from the other side.
-        f.CarouselAngle = std::fabs(f.CarouselTarget - next) < gap ? next : f.CarouselTarget;
+        // A frame of 0.4 s or more throws the angle at least as far past the target as it
+        // was before: steady frames that long would swing wider and wider and the turn
+        // would never end, so such a frame lands on the target instead. Every shorter
+        // frame takes the formula as it stands (a long one overshoots and the turn comes
+        // back from the other side; a frame of no time leaves the angle where it is).
+        if (static_cast<double>(dt) * 5.0 >= 2.0) {
+            f.CarouselAngle = f.CarouselTarget;
+        } else {
+            f.CarouselAngle = f.CarouselAngle +
+                              (f.CarouselTarget - f.CarouselAngle) * static_cast<double>(dt) * 5.0;
+        }
     }
 }
 

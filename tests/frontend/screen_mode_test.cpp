@@ -247,6 +247,29 @@ TEST_F(FrontEnd, ALongFrameOvershootsAndTheTurnComesBackFromTheOtherSide)
     EXPECT_EQ(frontend.CarouselAngle, kFacePlaying);
 }
 
+TEST_F(FrontEnd, AFrameOfNoTimeLeavesTheTurningCarouselWhereItIs)
+{
+    // The turn to the arena at 30 frames a second, then a frame that took 0 ms: the
+    // angle moves by (target - angle) x 0 x 5, which is nothing.
+    setScreenMode(MainMenu);
+    startTurning(Playing);
+    program.clock.dt = 0.033f;
+    for (int frame = 0; frame < 9; ++frame)
+        carouselStep();
+    ASSERT_GT(frontend.CarouselOffset, 10.0f) << "the turn itself has begun";
+    const double before = frontend.CarouselAngle;
+    ASSERT_GT(std::fabs(kFacePlaying - before), 0.02);
+    program.clock.dt = 0.0f;
+    carouselStep();
+    EXPECT_EQ(frontend.CarouselAngle, before);
+    EXPECT_EQ(frontend.ScreenMode, Turning);
+    // Tiny frames creep on by the formula, as the formula says.
+    program.clock.dt = 0.001f;
+    carouselStep();
+    EXPECT_EQ(frontend.CarouselAngle,
+              before + (kFacePlaying - before) * static_cast<double>(0.001f) * 5.0);
+}
+
 TEST_F(FrontEnd, SteadyFramesTooLongToConvergeStillEndTheTurn)
 {
     for (const float dt : {0.4f, 0.5f, 3.0f}) {
