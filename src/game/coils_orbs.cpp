@@ -46,7 +46,9 @@ void updateCoils()
     const uint32_t now = program.clock.tick;
     for (Coil& coil : game.coils) {
         if (!tickBefore(coil.armTick, now)) {
-            coil.state = tickBefore(now, coil.hitFlashEnd) ? 2 : 0;
+            // A flash end of 0 was never set (no bolt has hit the coil): ticks compare with
+            // wrap-around, and from 2^31 on 0 would count as later than the tick.
+            coil.state = coil.hitFlashEnd != 0 && tickBefore(now, coil.hitFlashEnd) ? 2 : 0;
             continue;
         }
         if (coil.armedSoundPlayed == 0) {

@@ -83,8 +83,10 @@ void rebaseGameTimers()
 {
     // A game started while paused has its start in the past of the pause; resuming then
     // pushes its clock into the future. Restart the clock now and keep each coil's delay.
+    // A start tick of 0 was never set: no game has been started or resumed yet (with
+    // wrap-around comparison 0 would count as later than every tick from 2^31 on).
     const uint32_t now = program.clock.tick;
-    if (!tickBefore(now, game.gameStartTick)) return;
+    if (game.gameStartTick == 0 || !tickBefore(now, game.gameStartTick)) return;
     const uint32_t shift = now - game.gameStartTick;
     for (Coil& coil : game.coils)
         coil.armTick += shift;

@@ -49,6 +49,33 @@ INSTANTIATE_TEST_SUITE_P(Table, CoilBlink,
                                            BlinkCase{10000, 0}),
                          [](const auto& info) { return "h" + std::to_string(info.param.h); });
 
+class CoilRestAtAnyTick : public Coils, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(CoilRestAtAnyTick, ANeverHitCoilRestsDarkAndAHitOneFlashesForOneSecond)
+{
+    const uint32_t now = GetParam();
+    program.clock.tick = now;
+    for (Coil& c : game.coils) {
+        c.armTick = now + 3000;
+        c.hitFlashEnd = 0; // never hit
+    }
+    updateCoils();
+    for (const Coil& c : game.coils)
+        EXPECT_EQ(c.state, 0);
+    Coil& hit = game.coils[3];
+    hit.hitFlashEnd = now + 1000u; // a bolt hit it now (the end may lie past the wrap)
+    for (const uint32_t later : {0u, 999u, 1000u, 2000u}) {
+        program.clock.tick = now + later;
+        updateCoils();
+        EXPECT_EQ(hit.state, later < 1000 ? 2 : 0) << "ms after the hit: " << later;
+        EXPECT_EQ(game.coils[0].state, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, CoilRestAtAnyTick,
+                         ::testing::Values(5000u, 0x80000000u + 5000u, 0xFFFFFFFFu - 500u),
+                         [](const auto& info) { return "tick" + std::to_string(info.param); });
+
 TEST_F(Coils, RestingShowsTheHitFlashUntilItsEnd)
 {
     Coil& c = game.coils[1];

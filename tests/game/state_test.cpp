@@ -227,4 +227,40 @@ TEST_F(FrameUpdate, RebasesTheClockInEveryModeAndNeverStepsTheGameInTheIntro)
     EXPECT_EQ(game.coils[0].armTick, arm0 - 49980);
 }
 
+class RebaseAtAnyTick : public FrameUpdate, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RebaseAtAnyTick, WaitsForAGameAndThenRestartsItsClockAtTheResume)
+{
+    const uint32_t now = GetParam();
+    // Before any game: nothing to rebase, in the Intro or elsewhere.
+    frontend.ScreenMode = Intro;
+    headless::setTick(now);
+    updateFrame();
+    EXPECT_EQ(game.gameStartTick, 0u);
+    EXPECT_EQ(game.pauseStartTick, 0u);
+    EXPECT_EQ(game.coils[0].armTick, 0u);
+
+    // A new game started while paused, resumed 10 s later: the clock restarts at the
+    // resume and each coil keeps its delay.
+    frontend.ScreenMode = Playing;
+    game.paused = 1;
+    game.pauseStartTick = now - 20000u;
+    program.clock.tick = now;
+    newGame();
+    const uint32_t delay = game.coils[2].armTick - now;
+    headless::setTick(now + 10000u);
+    updateFrame();
+    togglePause();
+    updateFrame();
+    EXPECT_EQ(game.gameStartTick, now + 10000u);
+    EXPECT_EQ(game.coils[2].armTick - game.gameStartTick, delay);
+    headless::setTick(now + 10500u);
+    updateFrame();
+    EXPECT_EQ(program.clock.tick - game.gameStartTick, 500u) << "time played";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, RebaseAtAnyTick,
+                         ::testing::Values(50000u, 0x80000000u + 50000u, 0xFFFFFFFFu - 5000u),
+                         [](const auto& info) { return "tick" + std::to_string(info.param); });
+
 } // namespace
