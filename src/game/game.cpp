@@ -60,6 +60,7 @@ void newGame()
     game.explosionEndTick = 0;
     game.gameStartTick = start;
     game.gameSpeed = 0.5f;
+    placeSparksForNewGame();
 }
 
 bool togglePause()

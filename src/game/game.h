@@ -99,6 +99,11 @@ void gameStep();
 /** Moves the game clock forward when it lies in the future (last step of every frame). */
 void rebaseGameTimers();
 
+/** A new game waits paused for its first step: its sparks stand at their start points
+ *  (each trail gathered on its head) in the colour of the first glow update, so that the
+ *  waiting picture is the one the first step continues from. */
+void placeSparksForNewGame();
+
 // The pieces of the game step, in the order gameStep runs them.
 
 /** Moves the flying bolts; a bolt within 50 pixels of a coil drains and knocks an

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr float kPi = 3.1415927f;
+/** The glow target of the starting pace. */
+constexpr Rgb kSlowGlow{0, 255, 64};
 
 /** The heads of the sparks on the second and fourth orbits, whose speed follows every
  *  change of pace, and those on the first and third, which only change at the top pace. */
@@ -90,6 +92,29 @@ void updateSparks()
     }
 }
 
+void placeSparksForNewGame()
+{
+    for (int g = 0; g < 8; ++g) {
+        Spark* const records = &game.sparks[8 * g];
+        const float radius = static_cast<float>(46 + 19 * (g / 2));
+        const double angle = static_cast<double>(records[0].angle);
+        const float x = static_cast<float>(std::sin(angle)) * radius + 122.0f;
+        const float y = static_cast<float>(std::cos(angle)) * radius + 120.0f;
+        for (int j = 0; j < 8; ++j) {
+            records[j].x = x;
+            records[j].y = y;
+        }
+    }
+    // The colour the first glow update gives (at the starting pace the target is the
+    // slow green); the glow colour itself moves only there.
+    const Rgb target = kSlowGlow;
+    const Rgb first{static_cast<uint8_t>((game.glowColour.r + target.r) / 2),
+                    static_cast<uint8_t>((game.glowColour.g + target.g) / 2),
+                    static_cast<uint8_t>((game.glowColour.b + target.b) / 2)};
+    game.sparkPixel = canvas.packColour(packedColour(first));
+    if (surfaces.sparkColour != nullptr) fillSurface(surfaces.sparkColour, game.sparkPixel);
+}
+
 void updatePaceAndGlow()
 {
     game.gameSpeed += 0.005f * program.clock.dt;
@@ -108,7 +133,7 @@ void updatePaceAndGlow()
         game.glowTarget = Rgb{128, 255, 64};
         setHeadSpeeds(kFollowingHeads, kPi / 4.0f);
     } else {
-        game.glowTarget = Rgb{0, 255, 64};
+        game.glowTarget = kSlowGlow;
     }
 
     // Halfway towards the target, halves rounded down: a rising channel stops one short.

@@ -8,6 +8,7 @@
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
+#include "platform/numeric.h"
 #include "program/program.h"
 #include "program/statics.h"
 #include "screens/screen_draw.h"
@@ -165,7 +166,12 @@ void drawNameEntry()
  *  intact, and stopped at the burst while it explodes. */
 uint32_t gameTime()
 {
-    if (game.paused != 0) return game.pauseStartTick - game.gameStartTick;
+    if (game.paused != 0) {
+        // A new game chosen in the pause menu starts after the pause began; until its
+        // first resume (which restarts its clock) no time has been played.
+        if (tickBefore(game.pauseStartTick, game.gameStartTick)) return 0;
+        return game.pauseStartTick - game.gameStartTick;
+    }
     if (game.explosionEndTick == 0) return program.clock.tick - game.gameStartTick;
     return game.explosionEndTick - game.gameStartTick - kExplosionMs;
 }

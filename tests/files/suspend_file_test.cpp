@@ -59,6 +59,11 @@ class SuspendFile : public FilesFixture {
             put32(b, 4 * k, static_cast<uint32_t>(toArm[k]));
         for (int i = 0; i < 64; ++i) { // every spark record as newGame left it
             const size_t at = 296 + 24 * i;
+            // at the start point of its spark: below the centre, or above for sparks 1, 3, 5, 7
+            const float radius = static_cast<float>(46 + 19 * (i / 8 / 2));
+            const double angle = (i / 8) % 2 == 1 ? static_cast<double>(3.1415927f) : 0.0;
+            putFloat(b, at, static_cast<float>(std::sin(angle)) * radius + 122.0f);
+            putFloat(b, at + 4, static_cast<float>(std::cos(angle)) * radius + 120.0f);
             putFloat(b, at + 8, i % 16 == 8 ? 3.1415927f : 0.0f);
             putFloat(b, at + 12, 1.5707964f);
             b[at + 16] = 1;

@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "platform/resources.h"
+#include "program/statics.h"
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>

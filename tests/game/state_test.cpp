@@ -37,6 +37,43 @@ TEST_F(NewGame, CoilsArmInTurnWithinTheirWindowsFromFourDraws)
     }
 }
 
+TEST_F(NewGame, SparksWaitAtTheirStartPointsInTheColourOfTheFirstUpdate)
+{
+    // Never placed before (the first game of a run): without this every record would
+    // stand at (0, 0) and be drawn in the spark bitmap's own colours.
+    game.glowColour = Rgb{0, 0, 0};
+    game.glowTarget = Rgb{255, 0, 64}; // left from a fast game before
+    newGame();
+    for (int g = 0; g < 8; ++g) {
+        const float radius = static_cast<float>(46 + 19 * (g / 2));
+        const Spark& head = game.sparks[8 * g];
+        if (g % 2 == 0) {
+            EXPECT_EQ(head.x, 122.0f) << g;
+            EXPECT_EQ(head.y, 120.0f + radius) << g;
+        } else {
+            EXPECT_NEAR(head.x, 122.0f, 1e-5f) << g;
+            EXPECT_EQ(head.y, 120.0f - radius) << g;
+        }
+        for (int j = 1; j < 8; ++j) {
+            EXPECT_EQ(game.sparks[8 * g + j].x, head.x) << g << "," << j;
+            EXPECT_EQ(game.sparks[8 * g + j].y, head.y) << g << "," << j;
+        }
+    }
+    EXPECT_EQ(game.glowColour.g, 0) << "the glow colour itself moves in the update only";
+    const uint16_t waiting = game.sparkPixel;
+    EXPECT_EQ(waiting, canvas.packColour(0x00207F00u)) << "(0, 127, 32) as 0x00BBGGRR";
+
+    // The first step continues from that picture: the heads start from where they wait
+    // and the colour is the same.
+    game.paused = 0;
+    const Spark before = game.sparks[0];
+    updateSparks();
+    updatePaceAndGlow();
+    EXPECT_EQ(game.sparks[1].x, before.x);
+    EXPECT_EQ(game.sparks[1].y, before.y);
+    EXPECT_EQ(game.sparkPixel, waiting);
+}
+
 TEST_F(NewGame, StartsWithOneStillOrbInTheTopLeftCornerAndFreshValues)
 {
     for (Bolt& b : game.bolts)
@@ -90,7 +127,6 @@ TEST_F(NewGame, StartsWithOneStillOrbInTheTopLeftCornerAndFreshValues)
     // Left as they were.
     EXPECT_EQ(game.coils[2].state, 2);
     EXPECT_EQ(game.coils[2].hitFlashEnd, 4242u);
-    EXPECT_EQ(game.sparks[9].x, 77.0f);
     EXPECT_EQ(game.sparks[9].trailIndex, 3);
     EXPECT_EQ(game.paused, 1);
     EXPECT_EQ(game.pauseStartTick, 555u);

@@ -149,6 +149,28 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayTimeTest,
                                          TimeOnScreenCase{0, "00.00.00"},
                                          TimeOnScreenCase{3599999, "59.59.99"}));
 
+TEST_F(ScreensTest, ANewGameWaitingForItsFirstResumeShowsNoTimePlayed)
+{
+    // New Game in the pause menu 20 s after the pause began, then the same after the
+    // tick count wrapped; the time shows zero until the game is resumed.
+    for (const uint32_t pausedAt : {100000u, 0xFFFFF000u}) {
+        enter(Playing);
+        game.paused = 1;
+        game.pauseStartTick = pausedAt;
+        headless::setTick(pausedAt + 20000u);
+        newGame();
+        expectText(compose(), "00.00.00", 92, 295);
+        // Resumed a second later: the rebase restarts the clock, and 1.5 s later the
+        // time runs from zero.
+        headless::setTick(pausedAt + 21000u);
+        updateFrame();
+        togglePause();
+        updateFrame();
+        program.clock.tick = pausedAt + 22500u;
+        expectText(compose(), "00.01.50", 92, 295);
+    }
+}
+
 TEST_F(ScreensTest, NoTimeIsShownWithoutAGame)
 {
     enter(Playing);
