@@ -2,6 +2,7 @@
  *  play screen's panel. One style throughout: deep navy and steel, cyan-white
  *  electricity, light from the top left. */
 #include "font.h"
+#include "lettering.h"
 #include "pictures.h"
 
 #include <algorithm>
@@ -189,13 +190,13 @@ void menuBackdrop(Image& img, uint32_t seed)
         }
 }
 
-/** The title across the top of a menu screen, centred, scaled to fit. */
-void menuTitle(Image& img, const std::string& text, float top, float maxScale)
+/** The title across the top of a menu screen, centred, as large as fits. */
+void menuTitle(Image& img, const std::string& text, float top, float maxCapHeight)
 {
     TitleStyle style;
-    style.scale = maxScale;
+    style.capHeight = maxCapHeight;
     while (titleWidth(text, style) > 214.0f)
-        style.scale -= 0.05f;
+        style.capHeight -= 0.25f;
     const float w = titleWidth(text, style);
     drawTitle(img, text, (240.0f - w) * 0.5f, top, style);
 }
@@ -410,7 +411,7 @@ Image paintMainMenu()
 {
     Image img(240, 320);
     menuBackdrop(img, 101);
-    menuTitle(img, "Vemra Ball", 12, 2.6f);
+    menuTitle(img, "Vemra Ball", 14, 36.0f);
     divider(img, 70, 5);
     struct Slot {
         float x, y, w;
@@ -436,7 +437,7 @@ Image paintHighScores()
 {
     Image img(240, 320);
     menuBackdrop(img, 202);
-    menuTitle(img, "High Scores", 10, 2.4f);
+    menuTitle(img, "High Scores", 12, 33.0f);
     divider(img, 68, 6);
     recess(img, 47, 75, 72, 26, 5, kSlot);
     // The table: a dark glass panel with faint alternating rows and rank numbers.
@@ -460,7 +461,7 @@ Image paintOptions()
 {
     Image img(240, 320);
     menuBackdrop(img, 303);
-    menuTitle(img, "Options", 6, 2.8f);
+    menuTitle(img, "Options", 8, 36.0f);
     divider(img, 66, 7);
     // Rows: Sound (with its icon), Volume (with the bar's trough), Clear Scores.
     recess(img, 52, 72, 178, 46, 5, kSlot);
@@ -546,7 +547,7 @@ Image paintLogo()
     electricArc(img, cx + 30, cy - 20, cx + 62, cy - 52, 501, 0.7f);
     electricArc(img, cx - 32, cy + 14, cx - 70, cy + 40, 502, 0.6f);
     TitleStyle style;
-    style.scale = 3.2f;
+    style.capHeight = 46.0f;
     style.top = hex(0xfff0e0);
     style.middle = hex(0xa01818);
     style.bottom = hex(0xff6a4a);
@@ -554,8 +555,8 @@ Image paintLogo()
     style.glow = hex(0x3a8cff);
     style.glowStrength = 0.7f;
     while (titleWidth("VEMRA", style) > 184.0f)
-        style.scale -= 0.05f;
-    drawTitle(img, "VEMRA", (200.0f - titleWidth("VEMRA", style)) * 0.5f, 132, style);
+        style.capHeight -= 0.25f;
+    drawTitle(img, "VEMRA", (200.0f - titleWidth("VEMRA", style)) * 0.5f, 134, style);
     // Keep the edge black: the logo is faded in over a black screen.
     img.shade([&](float x, float y, Rgb& c) {
         const float e = std::min(std::min(x, 200.0f - x), std::min(y, 200.0f - y));

@@ -1,4 +1,4 @@
-/** @file font.cpp  The glyph shapes, the font sheet and title lettering. */
+/** @file font.cpp  The glyph shapes and the font sheet. */
 #include "font.h"
 
 #include <algorithm>
@@ -123,30 +123,6 @@ const DoubledGlyphs& doubled()
     return glyphs;
 }
 
-/** Leftmost and rightmost inked columns of a glyph (for proportional spacing). */
-void inkColumns(int cell, int* first, int* last)
-{
-    *first = kGlyphWidth;
-    *last = -1;
-    for (int y = 0; y < kGlyphHeight; ++y)
-        for (int x = 0; x < kGlyphWidth; ++x)
-            if (glyphInk(cell, x, y)) {
-                *first = std::min(*first, x);
-                *last = std::max(*last, x);
-            }
-}
-
-/** Smooth field of a glyph at continuous glyph coordinates: bilinear interpolation of
- *  the doubled bitmap, 0.5 on the outline. */
-float glyphField(int cell, float u, float v)
-{
-    const float fx = u - 0.5f, fy = v - 0.5f;
-    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-    const float tx = fx - x0, ty = fy - y0;
-    auto s = [&](int x, int y) { return glyphInk(cell, x, y) ? 1.0f : 0.0f; };
-    return mixf(mixf(s(x0, y0), s(x0 + 1, y0), tx), mixf(s(x0, y0 + 1), s(x0 + 1, y0 + 1), tx), ty);
-}
-
 } // namespace
 
 int cellOfChar(char c)
@@ -203,79 +179,6 @@ Image makeFontSheet()
             }
     }
     return sheet;
-}
-
-float titleWidth(const std::string& text, const TitleStyle& style)
-{
-    float w = 0.0f;
-    for (char ch : text) {
-        const int cell = cellOfChar(ch);
-        int first = 0, last = 0;
-        if (cell >= 0) inkColumns(cell, &first, &last);
-        w += (cell < 0 || last < first) ? 6.0f : static_cast<float>(last - first + 1) + 2.5f;
-    }
-    return (w - 2.5f) * style.scale;
-}
-
-void drawTitle(Image& img, const std::string& text, float x, float y, const TitleStyle& style)
-{
-    const float s = style.scale;
-    // Field of the whole line: max of the glyph fields at each pixel.
-    const int w = static_cast<int>(std::ceil(titleWidth(text, style))) + 16;
-    const int h = static_cast<int>(std::ceil(kGlyphHeight * s)) + 16;
-    std::vector<float> field(static_cast<size_t>(w) * h, 0.0f);
-    float pen = 0.0f;
-    for (char ch : text) {
-        const int cell = cellOfChar(ch);
-        int first = 0, last = 0;
-        if (cell >= 0) inkColumns(cell, &first, &last);
-        if (cell < 0 || last < first) {
-            pen += 6.0f;
-            continue;
-        }
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i) {
-                const float u = (i - 8 + 0.5f) / s - pen + first, v = (j - 8 + 0.5f) / s;
-                if (u < -1 || u > kGlyphWidth + 1) continue;
-                float& f = field[static_cast<size_t>(j) * w + i];
-                f = std::max(f, glyphField(cell, u, v));
-            }
-        pen += static_cast<float>(last - first + 1) + 2.5f;
-    }
-    const float edge = 0.5f / s + 0.04f;
-    auto at = [&](int i, int j) {
-        if (i < 0 || j < 0 || i >= w || j >= h) return 0.0f;
-        return field[static_cast<size_t>(j) * w + i];
-    };
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) {
-            const int px = static_cast<int>(std::floor(x)) + i - 8;
-            const int py = static_cast<int>(std::floor(y)) + j - 8;
-            if (!img.inside(px, py)) continue;
-            // Outline and glow come from a blurred look at the neighbourhood.
-            float around = 0.0f;
-            for (int dj = -2; dj <= 2; ++dj)
-                for (int di = -2; di <= 2; ++di)
-                    around = std::max(around, at(i + di, j + dj));
-            float halo = 0.0f;
-            for (int dj = -6; dj <= 6; dj += 2)
-                for (int di = -6; di <= 6; di += 2)
-                    halo += at(i + di, j + dj) > 0.5f ? 1.0f : 0.0f;
-            halo /= 49.0f;
-            img.add(px, py, style.glow, style.glowStrength * std::min(1.0f, halo * 2.2f));
-            const float outline = smoothstep(0.5f - edge, 0.5f + edge, around);
-            img.blend(px, py, style.outline, outline);
-            const float face = smoothstep(0.5f - edge, 0.5f + edge, at(i, j));
-            if (face <= 0.0f) continue;
-            // Chrome: bright sky at the top of the capitals, a dark horizon just above
-            // the middle, lighter ground below; the upper edge of every stroke is lit.
-            const float t = clampf((j - 8 + 0.5f) / (14.0f * s), 0.0f, 1.2f);
-            Rgb c = t < 0.52f ? mix(style.top, style.middle, smoothstep(0.0f, 0.52f, t))
-                              : mix(style.middle * 1.1f, style.bottom, smoothstep(0.52f, 1.0f, t));
-            const float above = at(i, j - static_cast<int>(std::ceil(s * 0.8f)));
-            if (above < 0.5f) c = mix(c, Rgb{255, 255, 255}, 0.55f);
-            img.blend(px, py, c, face);
-        }
 }
 
 void drawSmallText(Image& img, const std::string& text, int x, int y, Rgb colour)

@@ -1,6 +1,6 @@
 /** @file font.h  Our pixel font: 67 glyphs drawn on a 5 x 9 grid and doubled with edge
- *  smoothing to 10 x 18, the font sheet the game draws its text from, and large
- *  lettering made from the same shapes for titles. */
+ *  smoothing to 10 x 18, and the font sheet the game draws its text from. Titles use
+ *  their own lettering (lettering.h). */
 #pragma once
 
 #include "raster.h"
@@ -29,21 +29,6 @@ bool glyphInk(int cell, int x, int y);
  *  shadow; the coverage plane is 1 exactly where the sheet is not black. */
 Image makeFontSheet();
 
-struct TitleStyle {
-    float scale = 2.0f;      ///< screen pixels per glyph pixel of the 10 x 18 shape
-    Rgb top{235, 242, 250};  ///< face colour at the top of the capitals
-    Rgb middle{70, 84, 108}; ///< face colour at the chrome's horizon
-    Rgb bottom{170, 190, 215};
-    Rgb outline{8, 12, 28};
-    Rgb glow{40, 150, 255};
-    float glowStrength = 0.9f;
-};
-
-/** Width in pixels of a text set in title lettering (proportional spacing). */
-float titleWidth(const std::string& text, const TitleStyle& style);
-/** Paints a text in large lettering with its top-left corner at (x, y): smoothed glyph
- *  shapes with a chrome gradient face, a dark outline and a coloured glow. */
-void drawTitle(Image& img, const std::string& text, float x, float y, const TitleStyle& style);
 /** Paints a text in the plain sheet glyphs (one pixel per glyph pixel) in one colour. */
 void drawSmallText(Image& img, const std::string& text, int x, int y, Rgb colour);
 

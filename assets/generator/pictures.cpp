@@ -25,6 +25,19 @@ Picture make(int number, const char* name, PictureKind kind, Image painting, int
     return p;
 }
 
+/** A rectangle of a palettised picture as the colours it shows. */
+Image coloursOf(const IndexedImage& img, int x0, int y0, int w, int h)
+{
+    Image out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgb8 c = img.colourAt(x0 + x, y0 + y);
+            out.at(x, y) = {static_cast<float>(c.r), static_cast<float>(c.g),
+                            static_cast<float>(c.b)};
+        }
+    return out;
+}
+
 } // namespace
 
 std::vector<Picture> makePictures()
@@ -33,6 +46,8 @@ std::vector<Picture> makePictures()
     const Image ball = paintBallFrames();
     const Image coil = paintCoilLights();
     list.push_back(make(101, "arena", PictureKind::Opaque, paintArena(), 256, Dither::Diffuse));
+    // The lightning is painted as light over the middle of the arena, where it is drawn.
+    const Image underLightning = coloursOf(list.back().bitmap, kBallCellX, kBallCellY, 32, 32);
     list.push_back(make(103, "orbBody", PictureKind::KeyedBlack, paintOrbBody()));
     list.push_back(make(104, "ballMask", PictureKind::Mask, ball));
     list.push_back(make(105, "ballFrames", PictureKind::Opaque, ball, 256, Dither::Ordered));
@@ -53,7 +68,8 @@ std::vector<Picture> makePictures()
     list.push_back(make(127, "soundIcon", PictureKind::KeyedBlack, paintSoundIcon()));
     list.push_back(make(128, "barOff", PictureKind::KeyedBlack, paintBar(false)));
     list.push_back(make(129, "barOn", PictureKind::KeyedBlack, paintBar(true)));
-    list.push_back(make(135, "lightningFrames", PictureKind::KeyedBlack, paintLightningFrames()));
+    list.push_back(make(135, "lightningFrames", PictureKind::KeyedBlack,
+                        paintLightningFrames(underLightning)));
     list.push_back(make(137, "shardMask", PictureKind::Mask, paintShardFrames()));
     list.push_back(
         make(138, "hudPanel", PictureKind::Opaque, paintHudPanel(), 256, Dither::Diffuse));

@@ -47,13 +47,21 @@ Image paintCoilLights(); ///< 3 cells; coverage is the round light
 Image paintBoltFrames();
 Image paintSoundIcon();
 Image paintBar(bool filled);
-Image paintLightningFrames();
+/** The lightning round the ball, 12 cells from full energy to empty, painted as light
+ *  over `beneath`: the 32 x 32 picture the cells are always drawn over. */
+Image paintLightningFrames(const Image& beneath);
 Image paintShardFrames(); ///< 36 cells; coverage is the shard
 
 /** All 21 pictures, in bitmap-number order, painted and palettised. */
 std::vector<Picture> makePictures();
 
-/** Screen positions the play screen's art is built around. */
+// Screen positions the play screen's art is built around.
+
+/** Top-left corner of the 32 x 32 cell where the play screen draws the ball and its
+ *  lightning, over the middle of the arena. */
+constexpr int kBallCellX = 104, kBallCellY = 104;
+
+/** The coil lights' centres. */
 struct CoilSocket {
     int x, y;
 };

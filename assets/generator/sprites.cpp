@@ -308,36 +308,172 @@ Image paintBar(bool filled)
     return img;
 }
 
-Image paintLightningFrames()
+namespace {
+
+/** One arc of the ball's lightning as a polyline in cell coordinates, with the
+ *  brightness it has at each point (1 at the ball, dimmer towards the tip). */
+struct Arc {
+    std::vector<std::pair<float, float>> points;
+    std::vector<float> brightness;
+};
+
+constexpr int kKinks = 6;
+
+/** How an arc zigzags: at each kink the run's heading away from the arc's general
+ *  direction, in radians, and the run's length relative to the others. */
+struct Zigzag {
+    float heading[kKinks];
+    float run[kKinks];
+};
+
+/** A zigzag of alternating headings, `swing` radians to either side at most. */
+Zigzag makeZigzag(Lcg& rng, float swing)
 {
+    Zigzag z{};
+    const float first = rng.uniform() < 0.5f ? -1.0f : 1.0f;
+    for (int k = 0; k < kKinks; ++k) {
+        z.heading[k] = (k % 2 == 0 ? first : -first) * swing * rng.range(0.45f, 1.0f);
+        z.run[k] = rng.range(0.75f, 1.25f);
+    }
+    return z;
+}
+
+/** The zigzag of one frame: the lasting one, each heading and run moved a little. */
+Zigzag flickered(const Zigzag& lasting, Lcg& rng)
+{
+    Zigzag z = lasting;
+    for (int k = 0; k < kKinks; ++k) {
+        z.heading[k] += rng.range(-0.16f, 0.16f);
+        z.run[k] *= rng.range(0.9f, 1.1f);
+    }
+    return z;
+}
+
+/** Whether a point keeps the glow of an arc inside the 32-pixel cell: the light must
+ *  have faded before the cell's edge, or the edge would show as a straight cut. */
+bool insideLightningCell(float x, float y)
+{
+    constexpr float kMargin = 1.5f;
+    return x >= kMargin && y >= kMargin && x <= 32.0f - kMargin && y <= 32.0f - kMargin;
+}
+
+/** An arc from (x, y) reaching out `length` pixels in direction `angle` in straight
+ *  runs of about `run` pixels with sharp kinks between them. Each run's heading is
+ *  taken from the general direction, not from the run before, so the arc reaches out
+ *  instead of curling up. Shortened, keeping its shape, until it fits the cell. */
+Arc zigzagArc(float x, float y, float angle, float length, float run, const Zigzag& z, float from,
+              float to)
+{
+    Arc arc;
+    for (float scale = 1.0f; scale > 0.15f; scale *= 0.9f) {
+        arc.points.assign(1, {x, y});
+        float px = x, py = y, left = length * scale;
+        bool fits = true;
+        for (int k = 0; k < kKinks && left > 0.4f; ++k) {
+            const float step = std::min(left, run * scale * z.run[k]);
+            px += std::cos(angle + z.heading[k]) * step;
+            py += std::sin(angle + z.heading[k]) * step;
+            left -= step;
+            fits = fits && insideLightningCell(px, py);
+            arc.points.push_back({px, py});
+        }
+        if (fits) break;
+    }
+    for (size_t k = 0; k < arc.points.size(); ++k)
+        arc.brightness.push_back(
+            mixf(from, to, static_cast<float>(k) / static_cast<float>(arc.points.size() - 1)));
+    return arc;
+}
+
+/** How many arcs lightning frame f (0..11) shows. */
+int arcCount(int f) { return 2 + (f * 9 + 5) / 11; }
+
+} // namespace
+
+Image paintLightningFrames(const Image& beneath)
+{
+    // The frames are drawn with a keyed copy over the middle of the arena, so their glow
+    // is light added to the arena's own pixels there (`beneath`), fading out into the
+    // key where it no longer changes them: a soft edge with no dark or tinted fringe.
+    // Eleven arcs have fixed places round the ball (a golden-angle spread, so that every
+    // first few are evenly spaced); frame f shows the first few of them, more and longer
+    // ones as the energy falls, each keeping its shape and flickering slightly.
+    constexpr float kGoldenAngle = 2.39996323f;
     Image img(128, 96, Rgb{}, 0.0f);
     for (int f = 0; f < 12; ++f) {
         const int ox = (f % 4) * 32, oy = (f / 4) * 32;
-        Lcg rng(4000u + static_cast<uint32_t>(f) * 31u);
-        // More, longer and wilder arcs as the energy runs out.
-        const int count = 2 + f;
-        const float reach = 12.5f + f * 0.3f;
-        std::vector<std::vector<std::pair<float, float>>> arcs;
-        for (int a = 0; a < count; ++a) {
-            const float angle = (a + rng.uniform() * 0.7f) * 2.0f * kPi / count;
-            const float r1 = reach + rng.range(0.0f, 1.5f);
-            const float bend = rng.range(-0.6f, 0.6f);
-            const auto paths =
-                crackle(16 + std::cos(angle) * 8.0f, 16 + std::sin(angle) * 8.0f,
-                        16 + std::cos(angle + bend) * r1, 16 + std::sin(angle + bend) * r1,
-                        0.35f + f * 0.01f, f >= 6 ? 2 : 1, rng);
-            arcs.insert(arcs.end(), paths.begin(), paths.end());
+        std::vector<Arc> arcs;
+        for (int a = 0; a < arcCount(f); ++a) {
+            Lcg lasting(7100u + static_cast<uint32_t>(a) * 53u);
+            Lcg flicker(9300u + static_cast<uint32_t>(a) * 71u + static_cast<uint32_t>(f) * 7u);
+            const float root = 0.35f + static_cast<float>(a) * kGoldenAngle;
+            // Each arc leans towards the nearer diagonal of the cell, where there is room
+            // to reach out; some lean harder than others.
+            const float diagonal =
+                kPi / 4.0f + kPi / 2.0f * std::round((root - kPi / 4.0f) / (kPi / 2.0f));
+            const float lean = std::clamp(diagonal - root, -0.6f, 0.6f) * lasting.range(0.4f, 1.0f);
+            const Zigzag mainShape = makeZigzag(lasting, 0.5f);
+            const Zigzag forkShape = makeZigzag(lasting, 0.45f);
+            const float forkTurn =
+                (lasting.uniform() < 0.5f ? -1.0f : 1.0f) * lasting.range(0.9f, 1.35f);
+            const float extra = lasting.range(0.0f, 1.5f);
+            // The newest arc of a frame starts short; every arc grows as the energy falls.
+            int born = 0;
+            while (arcCount(born) <= a)
+                ++born;
+            const float length = 7.0f + 0.75f * static_cast<float>(f - born) + extra;
+            // Hotter as the energy falls, and never quite the same twice.
+            const float heat =
+                (0.8f + 0.2f * static_cast<float>(f) / 11.0f) * flicker.range(0.88f, 1.0f);
+            constexpr float kRoot = 9.0f; // under the ball's rim
+            Arc main = zigzagArc(16.0f + std::cos(root) * kRoot, 16.0f + std::sin(root) * kRoot,
+                                 root + lean, length, 3.6f, flickered(mainShape, flicker), heat,
+                                 0.65f * heat);
+            // Longer arcs fork at their second kink, the longest at their first as well,
+            // the other way round the ball.
+            if (main.points.size() >= 4 && length > 9.0f) {
+                const auto [bx, by] = main.points[2];
+                arcs.push_back(zigzagArc(bx, by, root + lean + forkTurn, 0.7f * (length - 6.0f),
+                                         2.8f, flickered(forkShape, flicker),
+                                         0.85f * main.brightness[2], 0.45f * heat));
+            }
+            if (main.points.size() >= 4 && length > 12.0f) {
+                const auto [bx, by] = main.points[1];
+                arcs.push_back(zigzagArc(bx, by, root + lean - forkTurn, 0.5f * (length - 8.0f),
+                                         2.6f, flickered(forkShape, flicker),
+                                         0.8f * main.brightness[1], 0.4f * heat));
+            }
+            arcs.push_back(std::move(main));
         }
-        const Rgb hot = mix(kElectricWhite, hex(0xffe0ff), f / 11.0f);
-        const Rgb halo = mix(hex(0x2060e0), hex(0x7030d0), f / 11.0f);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const float px = x + 0.5f, py = y + 0.5f;
-                float best = 1e9f;
-                for (const auto& path : arcs)
-                    best = std::min(best, pathDistance(path, px, py));
-                if (best > 1.4f) continue;
-                img.at(ox + x, oy + y) = best < 0.6f ? hot : halo;
+                float core = 0.0f, glow = 0.0f;
+                for (const Arc& arc : arcs)
+                    for (size_t i = 0; i + 1 < arc.points.size(); ++i) {
+                        const auto [x0, y0] = arc.points[i];
+                        const auto [x1, y1] = arc.points[i + 1];
+                        const float d = segmentDistance(px, py, x0, y0, x1, y1);
+                        if (d > 3.5f) continue;
+                        // Brightness at the nearest point of the segment.
+                        const float vx = x1 - x0, vy = y1 - y0, len2 = vx * vx + vy * vy;
+                        const float t = len2 > 0
+                                            ? clampf(((px - x0) * vx + (py - y0) * vy) / len2, 0, 1)
+                                            : 0.0f;
+                        const float b = mixf(arc.brightness[i], arc.brightness[i + 1], t);
+                        // An anti-aliased core, about 1.5 pixels wide at the ball and
+                        // narrowing to 1 at the tip, in a soft halo.
+                        core = std::max(core, clampf(0.5f + 0.8f * b - d, 0.0f, 1.0f) *
+                                                  std::min(1.0f, 0.3f + b));
+                        glow = std::max(glow, b * std::exp(-d * d / 1.4f));
+                    }
+                const Rgb under = beneath.at(x, y);
+                const Rgb lit = mix(under + hex(0x4ab4ff) * (0.9f * glow),
+                                    mix(hex(0xa8e8ff), Rgb{255, 255, 255}, core), core);
+                const Rgb added = clampRgb(lit) - under;
+                // Light too faint to change the arena is left to the key.
+                if (added.r + added.g + added.b < 14.0f) continue;
+                img.at(ox + x, oy + y) = lit;
                 img.alphaAt(ox + x, oy + y) = 1.0f;
             }
     }

@@ -1,12 +1,15 @@
 /** @file generator_test.cpp  The generator's files, byte for byte where the game fixes
  *  the layout, and the pictures, sounds and models against what they must show. */
 #include "formats.h"
+#include "lettering.h"
 #include "models.h"
 #include "pictures.h"
 #include "sounds.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -227,19 +230,169 @@ TEST(Pictures, EveryBallFrameAndShardFrameHasItsOwnPicture)
     }
 }
 
-TEST(Pictures, LightningGrowsAsTheEnergyFalls)
+namespace {
+
+/** Which pixels of lightning cell f (0..11) are drawn (not the key), 32 x 32. */
+std::vector<bool> lightningCell(int f)
 {
     const IndexedImage& img = picture(135).bitmap;
-    auto lit = [&](int cell) {
-        int n = 0;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x)
-                n += pack565(img.colourAt((cell % 4) * 32 + x, (cell / 4) * 32 + y)) != 0;
-        return n;
-    };
+    std::vector<bool> lit;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            lit.push_back(pack565(img.colourAt((f % 4) * 32 + x, (f / 4) * 32 + y)) != 0);
+    return lit;
+}
+
+int count(const std::vector<bool>& cell)
+{
+    return static_cast<int>(std::count(cell.begin(), cell.end(), true));
+}
+
+} // namespace
+
+TEST(Pictures, LightningGrowsAsTheEnergyFalls)
+{
+    auto lit = [](int f) { return count(lightningCell(f)); };
     EXPECT_GT(lit(0), 0);
     EXPECT_GT(lit(11), 3 * lit(0));
     EXPECT_GT(lit(8), lit(2));
+}
+
+// The cells are drawn at (104, 104), over the middle of the arena: what they draw is that
+// arena brightened by the arcs and their glow, never darkened into a dark halo or
+// tinted towards magenta.
+TEST(Pictures, LightningIsLightAddedToTheArenaBeneathIt)
+{
+    const IndexedImage& img = picture(135).bitmap;
+    const IndexedImage& arena = picture(101).bitmap;
+    int brighter = 0;
+    for (int f = 0; f < 12; ++f)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const Rgb8 c = img.colourAt((f % 4) * 32 + x, (f / 4) * 32 + y);
+                if (pack565(c) == 0) continue;
+                const Rgb8 under = arena.colourAt(kBallCellX + x, kBallCellY + y);
+                ASSERT_GE(c.r, under.r) << "cell " << f << " at " << x << "," << y;
+                ASSERT_GE(c.g, under.g) << "cell " << f << " at " << x << "," << y;
+                ASSERT_GE(c.b, under.b) << "cell " << f << " at " << x << "," << y;
+                ASSERT_LE(c.r, std::min(c.g, c.b)) << "cell " << f << " at " << x << "," << y;
+                brighter += c.r + c.g + c.b > under.r + under.g + under.b;
+            }
+    EXPECT_GT(brighter, 0);
+}
+
+// Every arc starts under the ball's body (11 pixels round the cell's centre) and reaches
+// out from there: nothing drawn lies loose away from the ball.
+TEST(Pictures, EveryPieceOfLightningTouchesTheBall)
+{
+    for (int f = 0; f < 12; ++f) {
+        const std::vector<bool> lit = lightningCell(f);
+        std::vector<int> piece(lit.size(), -1);
+        int pieces = 0;
+        for (size_t start = 0; start < lit.size(); ++start) {
+            if (!lit[start] || piece[start] >= 0) continue;
+            // Flood the piece (8-connected) and note its pixel nearest the centre.
+            std::vector<size_t> todo{start};
+            piece[start] = pieces;
+            float nearest = 1e9f;
+            while (!todo.empty()) {
+                const size_t p = todo.back();
+                todo.pop_back();
+                const int x = static_cast<int>(p % 32), y = static_cast<int>(p / 32);
+                nearest = std::min(nearest, std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f));
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= 32 || ny >= 32) continue;
+                        const size_t q = static_cast<size_t>(ny) * 32 + nx;
+                        if (!lit[q] || piece[q] >= 0) continue;
+                        piece[q] = pieces;
+                        todo.push_back(q);
+                    }
+            }
+            EXPECT_LT(nearest, 11.0f) << "cell " << f << ": a piece from " << start % 32 << ","
+                                      << start / 32 << " starts away from the ball";
+            ++pieces;
+        }
+        EXPECT_GT(pieces, 0) << "cell " << f;
+    }
+}
+
+// As the energy falls one step, the arcs of the frame before stay where they were and
+// only flicker, with new ones added: nearly every bright core pixel of one frame has one
+// of the next frame's within a pixel.
+TEST(Pictures, LightningFlickersFromOneFrameToTheNext)
+{
+    const IndexedImage& img = picture(135).bitmap;
+    auto cores = [&](int f) {
+        std::vector<bool> core;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                core.push_back(img.colourAt((f % 4) * 32 + x, (f / 4) * 32 + y).r >= 180);
+        return core;
+    };
+    for (int f = 0; f + 1 < 12; ++f) {
+        const std::vector<bool> a = cores(f), b = cores(f + 1);
+        int kept = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                if (!a[static_cast<size_t>(y) * 32 + x]) continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        near = near || (nx >= 0 && ny >= 0 && nx < 32 && ny < 32 &&
+                                        b[static_cast<size_t>(ny) * 32 + nx]);
+                    }
+                kept += near;
+            }
+        ASSERT_GT(count(a), 0) << "cell " << f;
+        EXPECT_GE(kept * 10, count(a) * 9) << "cell " << f << " to " << f + 1;
+    }
+}
+
+// Title letters are drawn from their centre lines at the size asked for: each one inks
+// exactly the box that titleWidth and the cap height promise, capitals from their top
+// to the baseline, lower case down to the baseline or, with descenders, below it.
+TEST(Lettering, EveryLetterFillsItsBoxAndNoMore)
+{
+    TitleStyle style;
+    style.capHeight = 40.0f;
+    style.glowStrength = 0.0f;
+    style.outline = Rgb{};
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) {
+        ASSERT_TRUE(hasTitleGlyph(c)) << c;
+        const std::string text(1, c);
+        Image img(140, 100, Rgb{}, 0.0f);
+        drawTitle(img, text, 30.0f, 20.0f, style);
+        const float right = 30.0f + titleWidth(text, style);
+        int ink = 0, outside = 0, top = 1000, left = 1000, bottom = -1, rightmost = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 140; ++x) {
+                const Rgb p = img.at(x, y);
+                if (p.r + p.g + p.b < 30.0f) continue;
+                ++ink;
+                outside += x < 30 || x > right || y < 20 || y > 20 + 1.28f * 40.0f;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                rightmost = std::max(rightmost, x);
+            }
+        EXPECT_GT(ink, 60) << c;
+        EXPECT_EQ(outside, 0) << c;
+        EXPECT_LE(left, 31) << c << " starts at its left edge";
+        EXPECT_GE(rightmost, static_cast<int>(right) - 2) << c << " ends at its right edge";
+        if (std::isupper(static_cast<unsigned char>(c))) {
+            EXPECT_LE(top, 21) << c << " reaches the top of the capitals";
+        }
+        const bool descends = std::string("gjpqy").find(c) != std::string::npos;
+        if (descends) {
+            EXPECT_GE(bottom, 20 + 48) << c << " has a descender";
+        } else if (c != 'Q') {
+            EXPECT_GE(bottom, 58) << c << " sits on the baseline";
+            EXPECT_LE(bottom, 60) << c << " sits on the baseline";
+        }
+    }
 }
 
 TEST(Pictures, FontCellsHoldTheGlyphsAndTheLastThreeAreBlack)
