@@ -197,8 +197,9 @@ template <class Layout> struct Masked {
     }
 };
 
-/** Whether a key can match a 16-bit pixel at all. */
-bool keyApplies(uint32_t key) { return key < NoColourKey; }
+/** Whether a key of the copies leaves some pixels out: NoColourKey and keys above 0xFFFF
+ *  copy every pixel. */
+bool copyKeyApplies(uint32_t key) { return key < NoColourKey; }
 
 /** Plain copy: whole rows at a time where the destination pixels lie side by side. */
 void copyRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source)
@@ -259,7 +260,7 @@ bool Canvas2D::blitCopy(int dx, int dy, int w, int h, const Surface* source, int
     const ClipResult clip =
         clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, false, 0.0f, r);
     if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
-    if (keyApplies(key))
+    if (copyKeyApplies(key))
         walkRows(*this, r, source, nullptr, KeyedCopy{uint16_t(key)});
     else
         copyRows(*this, r, source);
@@ -298,13 +299,15 @@ bool Canvas2D::blitKeyedBlend(int dx, int dy, int w, int h, const Surface* sourc
     const ClipResult clip =
         clipBlit(*this, dx, dy, w, h, source, nullptr, false, sx, sy, true, alpha, r);
     if (clip != ClipResult::Draw) return clip != ClipResult::Invalid;
-    // NoColourKey means "no key" here as in every keyed operation.
+    // Here every 16-bit key is a real key, 0xFFFF included: NoColourKey means "no key" only
+    // for the copies. Only a key above 0xFFFF, which no pixel equals, leaves all pixels in.
+    const bool keyed = key <= 0xFFFF;
     if (alpha >= 1.0f) {
-        if (keyApplies(key))
+        if (keyed)
             walkRows(*this, r, source, nullptr, KeyedCopy{uint16_t(key)});
         else
             copyRows(*this, r, source);
-    } else if (keyApplies(key)) {
+    } else if (keyed) {
         blendRows<KeyedBlend>(*this, r, source, blendLevel(alpha), uint16_t(key));
     } else {
         blendRows<Blend>(*this, r, source, blendLevel(alpha));

@@ -14,7 +14,8 @@ struct Surface {
     int32_t height = 0;
 };
 
-/** Colour key meaning "no key": every pixel is written. */
+/** Colour key meaning "no key" for blitCopy (and so blitKeyed) and for depth-scaled sprites:
+ *  every pixel is written. blitKeyedBlend takes it as a real key and skips 0xFFFF pixels. */
 constexpr uint32_t NoColourKey = 0xFFFF;
 
 /** The one 2D drawing context: the display description and the destination frame. */

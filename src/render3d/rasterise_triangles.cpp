@@ -5,6 +5,7 @@
 #include "render3d/renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 using namespace raster;
@@ -58,8 +59,33 @@ struct SpanSetup {
     float leftX;   ///< L.x, the smallest screen x
     int64_t xl;    ///< trunc(L.x), the reference column
     int64_t x64;   ///< 64 * xl
-    int64_t zStep; ///< depth change per pixel to the right
+    int64_t zStep; ///< depth change per pixel to the right (a 32-bit value)
     bool rightward;
+};
+
+/** Bound of the slopes and of the width's change over several rows, in 1/64 pixel. Within
+ *  kTriangleCoordinateLimit an edge's position is below about 2^58 units, so a width change
+ *  beyond 2^60 puts the short edge far past one side of the screen, and this bound on the
+ *  same side clips the span to the same pixels. Held to it, the set-up's sums stay within
+ *  64 bits. */
+constexpr int64_t kFarUnits = int64_t{1} << 61;
+
+/** A per-row change of the width, taken n rows at a time: n * step, or kFarUnits with the
+ *  step's sign once the product may pass kFarUnits (it is then beyond 2^60). */
+struct WidthStep {
+    explicit WidthStep(int64_t perRow)
+        : step(perRow),
+          maxRows(kFarUnits >> std::bit_width(perRow < 0 ? 0 - static_cast<uint64_t>(perRow)
+                                                         : static_cast<uint64_t>(perRow)))
+    {
+    }
+    int64_t times(int64_t rows) const
+    {
+        if (rows > maxRows) return step > 0 ? kFarUnits : -kFarUnits;
+        return rows * step;
+    }
+    int64_t step;
+    int64_t maxRows;
 };
 
 /** Writes one depth-tested pixel run: `count` pixels from column `first`, moving by
@@ -109,8 +135,8 @@ void drawSpan(Renderer3D& r, const SpanSetup& s, const RowSpan& row)
     int64_t length = row.width;
     if (s.rightward) {
         if (s.x64 + q < 0) {
-            start = truncToInt32(-64.0f * s.leftX);
-            depth += static_cast<uint32_t>(((start - q) >> 6) * s.zStep);
+            start = truncClamped(-64.0f * s.leftX, kFarUnits);
+            depth += wrappingProduct((start - q) >> 6, s.zStep);
             length = far > kScreenUnits ? kScreenUnits : row.width - start + q;
         } else if (far > kScreenUnits) {
             length = (kScreenWidth - s.xl) * kSubpixels - q;
@@ -119,8 +145,8 @@ void drawSpan(Renderer3D& r, const SpanSetup& s, const RowSpan& row)
         writeRun(r, row.y, s.xl + (start >> 6), ((length + 31) >> 6) + 1, 1, depth, zStep);
     } else {
         if (s.x64 + q > kScreenUnits) {
-            start = truncToInt32((239.0f - s.leftX) * 64.0f);
-            depth += static_cast<uint32_t>(((start - q) >> 6) * s.zStep);
+            start = truncClamped((239.0f - s.leftX) * 64.0f, kFarUnits);
+            depth += wrappingProduct((start - q) >> 6, s.zStep);
             length = far < 0 ? -kScreenUnits : row.width - start + q;
         } else if (far < 0) {
             length = -(s.x64 + q);
@@ -146,14 +172,17 @@ int firstLargest(float a, float b, float c)
 
 bool withinLimit(Vec3 p)
 {
-    return std::fabs(p.x) <= kCoordinateLimit && std::fabs(p.y) <= kCoordinateLimit;
+    return std::fabs(p.x) <= kTriangleCoordinateLimit && std::fabs(p.y) <= kTriangleCoordinateLimit;
 }
+
+/** trunc(v) for the 1/64-pixel quantities of the set-up. */
+int64_t units(float v) { return truncClamped(v, kFarUnits); }
 
 void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const Vertex& v2)
 {
     const Vec3 p[3] = {v0.position, v1.position, v2.position};
     // Vertices at or behind the eye have no meaningful projection: such a triangle is
-    // dropped, as is one thrown absurdly far off the screen (see kCoordinateLimit).
+    // dropped, as is one beyond the reach of 64-bit positions (see kTriangleCoordinateLimit).
     if (!(p[0].z > 0.0f && p[1].z > 0.0f && p[2].z > 0.0f)) return;
     if (!(withinLimit(p[0]) && withinLimit(p[1]) && withinLimit(p[2]))) return;
 
@@ -196,20 +225,23 @@ void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const 
     if (!(height != 0.0f)) return;
     SpanSetup s;
     s.leftX = left.x;
-    s.xl = truncToInt32(left.x);
+    s.xl = units(left.x);
     s.x64 = s.xl * kSubpixels;
-    const int64_t y0 = truncToInt32(top.y);
-    int64_t rows = truncToInt32(height);
+    const int64_t y0 = units(top.y);
+    int64_t rows = units(height);
     if (y0 + rows >= kScreenHeight) rows = kScreenHeight - y0;
     if (rows < 0) return;
-    const int64_t q0 = truncToInt32((top.x - left.x) * 64.0f);
-    const int64_t longStep = truncToInt32((bottom.x - top.x) / height * 64.0f);
+    const int64_t q0 = units((top.x - left.x) * 64.0f);
+    // A height below one row can make the slopes huge, but then only row 0 is drawn. From
+    // row 1 on, i <= rows <= height keeps i * longStep within 64 |B.x - T.x|, so the long
+    // edge needs no bound.
+    const int64_t longStep = units((bottom.x - top.x) / height * 64.0f);
     const int64_t upperSlope =
-        mid.y != top.y ? truncToInt32((mid.x - top.x) / (mid.y - top.y) * -64.0f) : 0;
+        mid.y != top.y ? units((mid.x - top.x) / (mid.y - top.y) * -64.0f) : 0;
     const int64_t lowerSlope =
-        mid.y != bottom.y ? truncToInt32((mid.x - bottom.x) / (mid.y - bottom.y) * -64.0f) : 0;
-    const int64_t upperWidthStep = -longStep - upperSlope;
-    const int64_t lowerWidthStep = -longStep - lowerSlope;
+        mid.y != bottom.y ? units((mid.x - bottom.x) / (mid.y - bottom.y) * -64.0f) : 0;
+    const WidthStep upperWidthStep(-longStep - upperSlope);
+    const WidthStep lowerWidthStep(-longStep - lowerSlope);
     const uint32_t z0 = truncToUint32(top.z * 128.0f);
     const int64_t zRowStep = truncToInt32((bottom.z - top.z) / height * 128.0f);
     const float t = (mid.y - top.y) / height;
@@ -222,10 +254,10 @@ void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const 
     // Rows. Every quantity steps by a constant per row, so a row's values follow from its
     // index; rows above the screen are thereby stepped through without being walked. On
     // the row of trunc(M.y) the width restarts from M and follows the lower short edge.
-    const int64_t switchRow = truncToInt32(mid.y) - y0;
+    const int64_t switchRow = units(mid.y) - y0;
     const int64_t switchWidth =
         switchRow >= 0 && switchRow <= rows
-            ? truncToInt32((mid.x - left.x) * 64.0f - static_cast<float>(q0 + switchRow * longStep))
+            ? units((mid.x - left.x) * 64.0f - static_cast<float>(q0 + switchRow * longStep))
             : 0;
     const int64_t firstRow = std::max<int64_t>(0, -y0);
     // Row 320 can come up when T.y is negative (it is then T.y + i < 320); the screen
@@ -237,10 +269,10 @@ void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const 
         RowSpan row;
         row.y = y0 + i;
         row.q = q0 + i * longStep;
-        row.depth = z0 + static_cast<uint32_t>(i * zRowStep);
+        row.depth = z0 + wrappingProduct(i, zRowStep);
         row.width = switchRow >= 0 && i >= switchRow
-                        ? switchWidth + (i - switchRow) * lowerWidthStep
-                        : i * upperWidthStep;
+                        ? switchWidth + lowerWidthStep.times(i - switchRow)
+                        : upperWidthStep.times(i);
         drawSpan(r, s, row);
     }
 }

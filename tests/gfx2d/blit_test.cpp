@@ -321,6 +321,33 @@ TEST(BlitKeyedBlend, SkipsKeyPixelsWhileBlending)
     EXPECT_EQ(frame.at(1, 0), 0x7BEF);
 }
 
+TEST(BlitKeyedBlend, EverySixteenBitKeyIsARealKeyWhiteIncluded)
+{
+    // White (0xFFFF) and red on alternate pixels, over a blue frame.
+    TestSurface source(5, 4, [](int x, int y) { return uint16_t((x + y) % 2 ? 0xFFFF : 0xF800); });
+    constexpr uint16_t kBlue = 0x001F;
+    struct Case {
+        uint32_t key;
+        float alpha;
+        uint16_t white; ///< what a white source pixel leaves
+        uint16_t red;   ///< what a red source pixel leaves
+    } cases[] = {
+        {0xFFFF, 1.0f, kBlue, 0xF800},   {0xFFFF, 0.5f, kBlue, 0x780F},
+        {0xF800, 1.0f, 0xFFFF, kBlue},   {0xF800, 0.5f, 0x7BFE, kBlue},
+        {0x10000, 1.0f, 0xFFFF, 0xF800}, // above 16 bits: matches no pixel
+        {0x10000, 0.5f, 0x7BFE, 0x780F},
+    };
+    for (const Case& c : cases) {
+        Frame frame(kBlue);
+        EXPECT_TRUE(frame.canvas.blitKeyedBlend(3, 6, 5, 4, source.get(), 0, 0, c.alpha, c.key));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(frame.at(3 + x, 6 + y), source.at(x, y) == 0xFFFF ? c.white : c.red)
+                    << "key " << std::hex << c.key << " alpha " << c.alpha << " at " << x << ","
+                    << y;
+    }
+}
+
 TEST(BlitMasked, MaskOfAnotherSizeOrNoMaskDrawsNothing)
 {
     TestSurface source(8, 8, sourceValue);

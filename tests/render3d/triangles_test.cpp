@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -213,7 +218,11 @@ TEST(Triangles, ZeroHeightAndRejectedTrianglesDrawNothing)
         {screenVertex(10, 50, -5), screenVertex(100, 50, 50), screenVertex(60, 90, 50)},
         {screenVertex(10, 50, 0), screenVertex(100, 50, 50), screenVertex(60, 90, 50)},
         {screenVertex(10, 50, NAN), screenVertex(100, 50, 50), screenVertex(60, 90, 50)},
-        {screenVertex(1e9f, 50, 50), screenVertex(100, 50, 50), screenVertex(60, 90, 50)},
+        // Positions that 64-bit 1/64-pixel arithmetic cannot hold, and none at all.
+        {screenVertex(1e30f, 50, 50), screenVertex(100, 50, 50), screenVertex(60, 90, 50)},
+        {screenVertex(-INFINITY, 50, 50), screenVertex(100, 50, 50), screenVertex(60, 90, 50)},
+        {screenVertex(NAN, 50, 50), screenVertex(100, 50, 50), screenVertex(60, 90, 50)},
+        {screenVertex(100, -1e30f, 50), screenVertex(10, 50, 50), screenVertex(60, 90, 50)},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         AttachedRenderer r;
@@ -318,6 +327,184 @@ TEST(Triangles, CounterClockwiseCullingRemovesExactlyTheBackFacesOfACube)
     }
     useEmbeddedResources();
 }
+
+// ---------------------------------------------------------------------------
+// Far vertices against a reference of the rasteriser's arithmetic
+// ---------------------------------------------------------------------------
+
+/** 128-bit integers: wide enough that the reference below never needs to bound a value. */
+__extension__ typedef __int128 Wide;
+
+/** trunc of a float; the fixtures keep every value that reaches an integer finite. */
+Wide truncWide(float v)
+{
+    EXPECT_TRUE(std::isfinite(v)) << v;
+    return std::isfinite(v) ? static_cast<Wide>(v) : 0;
+}
+
+/** Floor division by 64 (the column of a 1/64-pixel position). */
+Wide columnOf(Wide p) { return p >= 0 ? p / 64 : -((-p + 63) / 64); }
+
+/** The frame and depth buffer that the reference draws into, cleared as the renderer's. */
+struct ReferenceFrame {
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(240 * 320, 0);
+    std::vector<uint32_t> depth = std::vector<uint32_t>(240 * 320, DepthFar);
+    int written = 0;
+    void put(Wide x, Wide y, uint32_t d, uint16_t colour)
+    {
+        if (x < 0 || x > 239 || y < 0 || y > 319) return;
+        const size_t at = static_cast<size_t>(y * 240 + x);
+        if (d <= depth[at] && d > 2560) {
+            written += depth[at] == DepthFar;
+            pixels[at] = colour;
+            depth[at] = d;
+        }
+    }
+};
+
+/** One triangle, lighting and culling off, stepped row by row with every integer exact:
+ *  rejection, sorting, set-up and the rightward and leftward spans of each row. */
+void referenceTriangle(ReferenceFrame& f, const Vertex (&v)[3])
+{
+    const Vec3 p[3] = {v[0].position, v[1].position, v[2].position};
+    if (p[0].z < 20 && p[1].z < 20 && p[2].z < 20) return;
+    if (p[0].x < 0 && p[1].x < 0 && p[2].x < 0) return;
+    if (p[0].y < 0 && p[1].y < 0 && p[2].y < 0) return;
+    if (p[0].x >= 240 && p[1].x >= 240 && p[2].x >= 240) return;
+    if (p[0].y >= 320 && p[1].y >= 320 && p[2].y >= 320) return;
+    const int ti = p[0].y < p[1].y && p[0].y < p[2].y ? 0 : p[1].y < p[2].y ? 1 : 2;
+    const int bi = p[0].y > p[1].y && p[0].y > p[2].y ? 0 : p[1].y > p[2].y ? 1 : 2;
+    const int mi = ti != 0 && bi != 0 ? 0 : ti != 1 && bi != 1 ? 1 : 2;
+    const int li = p[0].x < p[1].x && p[0].x < p[2].x ? 0 : p[1].x < p[2].x ? 1 : 2;
+    const int ri = p[0].x > p[1].x && p[0].x > p[2].x ? 0 : p[1].x > p[2].x ? 1 : 2;
+    const Vec3 T = p[ti], M = p[mi], B = p[bi], L = p[li], R = p[ri];
+    if (!(L.x <= 240 && R.x >= 0 && T.y <= 320 && B.y >= 0)) return;
+    const uint16_t colour = v[0].colour;
+
+    const Wide xl = truncWide(L.x);
+    const Wide x64 = 64 * xl;
+    const Wide y0 = truncWide(T.y);
+    Wide rows = truncWide(B.y - T.y);
+    if (y0 + rows >= 320) rows = 320 - y0;
+    if (rows < 0) return;
+    Wide q = truncWide((T.x - L.x) * 64);
+    const Wide longStep = truncWide((B.x - T.x) / (B.y - T.y) * 64);
+    Wide width = 0;
+    Wide widthStep = M.y != T.y ? -longStep - truncWide((M.x - T.x) / (M.y - T.y) * -64) : 0;
+    uint32_t z = static_cast<uint32_t>(T.z * 128);
+    const uint32_t zRowStep = static_cast<uint32_t>(truncWide((B.z - T.z) / (B.y - T.y) * 128));
+    const float t = (M.y - T.y) / (B.y - T.y);
+    const float planeDx = (M.x - T.x) - t * (B.x - T.x);
+    const uint32_t zStep =
+        planeDx != 0
+            ? static_cast<uint32_t>(truncWide(((M.z - T.z) - t * (B.z - T.z)) / planeDx * 128))
+            : 0;
+    const bool rightward = (T.x - B.x) * (M.y - B.y) > (T.y - B.y) * (M.x - B.x);
+
+    for (Wide i = 0; i <= rows; ++i) {
+        const Wide y = y0 + i;
+        if (y == truncWide(M.y)) {
+            width = truncWide((M.x - L.x) * 64 - static_cast<float>(q));
+            widthStep = M.y != B.y ? -longStep - truncWide((M.x - B.x) / (M.y - B.y) * -64) : 0;
+        }
+        const float rowTop = T.y + static_cast<float>(i);
+        if (rowTop >= 0 && rowTop < 320) {
+            const Wide farEdge = x64 + width + q;
+            Wide start = q, length = width;
+            uint32_t depth = z;
+            if (rightward) {
+                if (x64 + q < 0) {
+                    start = truncWide(-64 * L.x);
+                    depth = z + static_cast<uint32_t>(columnOf(start - q)) * zStep;
+                    length = farEdge > 15360 ? 15360 : width - start + q;
+                } else if (farEdge > 15360) {
+                    length = (240 - xl) * 64 - q;
+                }
+                if (length > -32) {
+                    const Wide count = columnOf(length + 31) + 1;
+                    EXPECT_LE(count, 300) << "row " << static_cast<int64_t>(y);
+                    for (Wide k = 0; k < count && k < 300; ++k)
+                        f.put(xl + columnOf(start) + k, y, depth + static_cast<uint32_t>(k) * zStep,
+                              colour);
+                }
+            } else {
+                if (x64 + q > 15360) {
+                    start = truncWide((239 - L.x) * 64);
+                    depth = z + static_cast<uint32_t>(columnOf(start - q)) * zStep;
+                    length = farEdge < 0 ? -15360 : width - start + q;
+                } else if (farEdge < 0) {
+                    length = -(x64 + q);
+                }
+                if (length < 32) {
+                    const Wide count = columnOf(31 - length) + 1;
+                    EXPECT_LE(count, 300) << "row " << static_cast<int64_t>(y);
+                    for (Wide k = 0; k < count && k < 300; ++k)
+                        f.put(xl + columnOf(start) - k, y, depth - static_cast<uint32_t>(k) * zStep,
+                              colour);
+                }
+            }
+        }
+        q += longStep;
+        z += zRowStep;
+        width += widthStep;
+    }
+}
+
+struct FarTriangleCase {
+    const char* name;
+    friend void PrintTo(const FarTriangleCase& c, std::ostream* os) { *os << c.name; }
+    Vertex v[3];
+};
+
+class FarTriangle : public testing::TestWithParam<FarTriangleCase> {};
+
+TEST_P(FarTriangle, DrawsItsOnScreenPartAsTheExactArithmeticDoes)
+{
+    const FarTriangleCase& c = GetParam();
+    ReferenceFrame expected;
+    referenceTriangle(expected, c.v);
+    ASSERT_GT(expected.written, 200) << "the fixture should cover part of the screen";
+
+    AttachedRenderer r;
+    r->drawTriangles(c.v, 3, 3);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 240; ++x) {
+            ASSERT_EQ(r.depth(x, y), expected.depth[y * 240 + x]) << x << "," << y;
+            ASSERT_EQ(r.pixel(x, y), expected.pixels[y * 240 + x]) << x << "," << y;
+        }
+    if (std::getenv("VEMRA_WRITE_PNG") != nullptr)
+        r.writePng(std::string("/tmp/far_triangle_") + c.name + ".png");
+}
+
+FarTriangleCase farCase(const char* name, Vec3 a, Vec3 b, Vec3 c)
+{
+    return {name,
+            {screenVertex(a.x, a.y, a.z, 0xF800), screenVertex(b.x, b.y, b.z, 0x07E0),
+             screenVertex(c.x, c.y, c.z, 0x001F)}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FarTriangle,
+    testing::Values(
+        farCase("FarLeft", {-5e6f, 100, 50}, {200, 40, 60}, {180, 260, 70}),
+        farCase("FarRight", {5e6f, 150, 50}, {30, 60, 60}, {60, 280, 40}),
+        farCase("FarAbove", {120, -5e6f, 50}, {20, 200, 60}, {220, 300, 70}),
+        farCase("FarBelow", {100, 5e6f, 50}, {10, 20, 60}, {230, 100, 70}),
+        farCase("FarCorner", {-3e6f, -4e6f, 30}, {230, 50, 90}, {60, 310, 50}),
+        farCase("FarBothSides", {-5e6f, 10, 50}, {5e6f, 300, 50}, {120, 150, 50}),
+        farCase("FlatTopToFarRight", {1e9f, 50, 50}, {100, 50, 50}, {60, 290, 50}),
+        // 64 x 1e8 and trunc(3e9) no longer fit in 32 bits.
+        farCase("PositionsBeyond32Bits", {-1e8f, 120, 40}, {210, 30, 60}, {150, 290, 80}),
+        farCase("ColumnBeyond32Bits", {3e9f, 10, 50}, {20, 100, 60}, {100, 300, 70}),
+        // The depth step times the columns to the screen wraps the 32-bit depth.
+        farCase("DepthProductWraps", {-1e8f, 120, 1e9f}, {210, 30, 60}, {150, 290, 80}),
+        // Far to the right, so that L and the long edge keep their on-screen positions (far
+        // to the left, floats there would absorb the other vertices' x differences).
+        farCase("NearTheLimit", {4e15f, 150, 50}, {20, 20, 60}, {40, 300, 70}),
+        // T.y = -0.9 puts row 10 past trunc(M.y) = 9 although M and B are 0.01 apart: that
+        // row steps the width by a slope of about -2.6e19 (1/64 pixel per row).
+        farCase("HugeSlopeOnTheLastRow", {120, -0.9f, 50}, {4e15f, 9.95f, 50}, {100, 9.96f, 50})),
+    [](const testing::TestParamInfo<FarTriangleCase>& info) { return info.param.name; });
 
 /** The colour of one triangle lit with the given normal, material and lights. */
 uint16_t litColour(Vec3 normal, const Material& material, const std::vector<LightRecord>& lights)
