@@ -7,11 +7,11 @@
 #include "app/statics.h"
 #include "frontend/high_scores.h"
 #include "frontend/screen_mode.h"
+#include "platform/maths.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
 #include "sound/sound.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -86,8 +86,8 @@ void updateSparks()
         Spark& head = records[0];
         const float radius = static_cast<float>(46 + 19 * (g / 2));
         const double angle = static_cast<double>(head.angle);
-        head.x = static_cast<float>(std::sin(angle)) * radius + 122.0f;
-        head.y = static_cast<float>(std::cos(angle)) * radius + 120.0f;
+        head.x = static_cast<float>(maths::sin(angle)) * radius + 122.0f;
+        head.y = static_cast<float>(maths::cos(angle)) * radius + 120.0f;
         head.angle += head.angularSpeed * game.gameSpeed * dt;
     }
 }
