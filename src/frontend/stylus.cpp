@@ -8,6 +8,7 @@
 #include "frontend/settings_file.h"
 #include "frontend/suspend_file.h"
 #include "game/game.h"
+#include "platform/maths.h"
 #include "program/program.h"
 
 #include <cmath>
@@ -141,7 +142,7 @@ void tapPlaying(int x, int y)
 void aimAt(int x, int y)
 {
     constexpr double kTurn = 6.2831854820251465;
-    const double t = std::atan2(static_cast<double>(x - 120), static_cast<double>(120 - y));
+    const double t = maths::atan2(static_cast<double>(x - 120), static_cast<double>(120 - y));
     double a = game.aimAngle;
     const double step = static_cast<double>(program.clock.dt * 3.9269909858703613f);
     if (std::fabs(a - t) < step) return;

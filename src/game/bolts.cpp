@@ -2,19 +2,18 @@
  *  coil is absorbed and knocks an armed coil back to rest. */
 #include "game/game.h"
 
+#include "platform/maths.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
 #include "program/program.h"
-
-#include <cmath>
 
 void fireBolt()
 {
     for (Bolt& bolt : game.bolts) {
         if (bolt.active != 0) continue;
         bolt.active = 1;
-        const float s = static_cast<float>(std::sin(game.aimAngle));
-        const float c = static_cast<float>(std::cos(game.aimAngle));
+        const float s = static_cast<float>(maths::sin(game.aimAngle));
+        const float c = static_cast<float>(maths::cos(game.aimAngle));
         bolt.x = s * 25.0f + 120.0f;
         bolt.y = 120.0f - c * 25.0f;
         bolt.vx = s * 200.0f;

@@ -2,13 +2,12 @@
  *  clock and the game step in its fixed order. */
 #include "game/game.h"
 
+#include "platform/maths.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
 #include "program/program.h"
 #include "program/settings.h"
 #include "sound/sound.h"
-
-#include <cmath>
 
 GameState game;
 
@@ -104,8 +103,8 @@ uint32_t restDelay()
 
 Point2 muzzlePoint()
 {
-    const float s = static_cast<float>(std::sin(game.aimAngle));
-    const float c = static_cast<float>(std::cos(game.aimAngle));
+    const float s = static_cast<float>(maths::sin(game.aimAngle));
+    const float c = static_cast<float>(maths::cos(game.aimAngle));
     return {s * 25.0f + 120.0f, 120.0f - c * 25.0f};
 }
 

@@ -2,6 +2,7 @@
  *  with their trails and the pace of the game with the sparks' glow. */
 #include "game/game.h"
 
+#include "platform/maths.h"
 #include "platform/numeric.h"
 #include "platform/random.h"
 #include "program/program.h"
@@ -9,7 +10,6 @@
 #include "program/statics.h"
 #include "sound/sound.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -86,8 +86,8 @@ void updateSparks()
         Spark& head = records[0];
         const float radius = static_cast<float>(46 + 19 * (g / 2));
         const double angle = static_cast<double>(head.angle);
-        head.x = static_cast<float>(std::sin(angle)) * radius + 122.0f;
-        head.y = static_cast<float>(std::cos(angle)) * radius + 120.0f;
+        head.x = static_cast<float>(maths::sin(angle)) * radius + 122.0f;
+        head.y = static_cast<float>(maths::cos(angle)) * radius + 120.0f;
         head.angle += head.angularSpeed * game.gameSpeed * dt;
     }
 }
@@ -98,8 +98,8 @@ void placeSparksForNewGame()
         Spark* const records = &game.sparks[8 * g];
         const float radius = static_cast<float>(46 + 19 * (g / 2));
         const double angle = static_cast<double>(records[0].angle);
-        const float x = static_cast<float>(std::sin(angle)) * radius + 122.0f;
-        const float y = static_cast<float>(std::cos(angle)) * radius + 120.0f;
+        const float x = static_cast<float>(maths::sin(angle)) * radius + 122.0f;
+        const float y = static_cast<float>(maths::cos(angle)) * radius + 120.0f;
         for (int j = 0; j < 8; ++j) {
             records[j].x = x;
             records[j].y = y;

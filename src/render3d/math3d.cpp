@@ -2,6 +2,8 @@
  *  forms of transforming by a matrix. */
 #include "render3d/math3d.h"
 
+#include "platform/maths.h"
+
 #include <cmath>
 
 Matrix4 multiply(Matrix4 a, Matrix4 b)
@@ -24,9 +26,9 @@ Matrix4 identityMatrix()
 
 Matrix4 rotationY(double angle)
 {
-    const float c = static_cast<float>(std::cos(angle));
-    const float s = static_cast<float>(std::sin(angle));
-    const float negS = static_cast<float>(-std::sin(angle));
+    const float c = static_cast<float>(maths::cos(angle));
+    const float s = static_cast<float>(maths::sin(angle));
+    const float negS = static_cast<float>(-maths::sin(angle));
     Matrix4 r = identityMatrix();
     r.m[0][0] = c;
     r.m[0][2] = negS;
