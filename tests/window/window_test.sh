@@ -3,7 +3,7 @@
 # it the ways a player does, each time checking that it exits cleanly (code 0) and keeps
 # its data in the per-user data folder:
 #   1. a real Escape key press and release -> the program ends;
-#   2. the window loses the keyboard focus   -> the program ends (deactivation);
+#   2. the window loses the keyboard focus   -> the program goes on;
 #   3. a termination signal (Ctrl+C, logout)  -> the window is destroyed, the program ends.
 # Usage: window_test.sh path/to/vemraball [leak-suppressions-file]
 # Set VEMRA_WINDOW_SHOT=file.png to keep a screenshot of the screen while the game runs.
@@ -40,7 +40,11 @@ kill -0 "$game_pid" 2>/dev/null || fail "run 2: the game ended while it had the 
 root=$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1)
 [ -n "$root" ] || root=$(xwininfo -root | awk '/Window id/ {print $4}')
 xdotool windowfocus "$root"
-expect_clean_exit 2 "losing the focus"
+sleep 2
+kill -0 "$game_pid" 2>/dev/null || fail "run 2: the game ended when the window lost the focus"
+xdotool windowfocus --sync "$wid" || fail "run 2: cannot focus the window again"
+xdotool key --window "$wid" Escape
+expect_clean_exit 2 "Escape after the focus came back"
 
 # --- 3: termination signal -----------------------------------------------------------
 rm -f "$settings"

@@ -1,22 +1,27 @@
 /** @file sdl_events.cpp  The key device and the window messages made from SDL's events.
  *
  *  The keyboard, the mouse (and touch, which SDL turns into mouse events) and game
- *  controllers become key and stylus messages; focus and closing become the device's
- *  activation and destruction messages. The message operations of platform.h take them
- *  from the queue, one at a time. */
+ *  controllers become key and stylus messages; the focus, closing and termination
+ *  signals become a pause request or the device's deactivation (desktop_controls.h says
+ *  which). The message operations of platform.h take them from the queue, one at a
+ *  time. */
 #include "platform/sdl/sdl_state.h"
 
 #include "platform/sdl/key_map.h"
 
+#include <csignal>
 #include <cstring>
 
 namespace sdlbackend {
 
 namespace {
 
-/** A loss of focus that is undone within this time (a window manager's grab, the
- *  switch to full screen) does not deactivate the game. */
-constexpr uint64_t kFocusLossGraceMs = 200;
+/** Set by a termination signal (SIGTERM from a logout or `kill`, SIGHUP from the end of
+ *  the session or terminal, SIGINT from Ctrl+C); the event pump turns it into the
+ *  window's closing. Only this flag is touched inside the handler. */
+volatile std::sig_atomic_t closeSignalled = 0;
+
+void onCloseSignal(int /*signal*/) { closeSignalled = 1; }
 
 void post(uint32_t message, uint32_t wparam, uint32_t lparam)
 {
@@ -25,12 +30,10 @@ void post(uint32_t message, uint32_t wparam, uint32_t lparam)
     b.queue.post(Message{b.window.get(), message, wparam, lparam});
 }
 
-/** Closing the window destroys it, as the platform's default handling of a close does:
- *  the window procedure receives kMsgDestroy at once. */
-void closeRequested()
+bool windowHasKeyboardFocus()
 {
     Backend& b = backend();
-    if (b.window) destroyWindow(b.window.get());
+    return b.window && b.window->sdl != nullptr && SDL_GetKeyboardFocus() == b.window->sdl;
 }
 
 void onKey(const SDL_KeyboardEvent& event)
@@ -39,6 +42,7 @@ void onKey(const SDL_KeyboardEvent& event)
     const SDL_Scancode scancode = event.keysym.scancode;
     const bool validScancode =
         static_cast<int>(scancode) >= 0 && static_cast<int>(scancode) < SDL_NUM_SCANCODES;
+    const uint8_t code = virtualKeyFor(event.keysym.sym, scancode);
     if (event.type == SDL_KEYDOWN) {
         if (event.repeat != 0) return; // the game sees a held key, not a stream of presses
         if (isFullScreenToggle(event.keysym.sym, event.keysym.mod)) {
@@ -46,13 +50,26 @@ void onKey(const SDL_KeyboardEvent& event)
             if (b.window) toggleFullScreen(*b.window);
             return;
         }
-    } else if (validScancode && b.swallowed[scancode]) {
+        b.controls.keyDown(code);
+        return;
+    }
+    if (validScancode && b.swallowed[scancode]) {
         b.swallowed[scancode] = false;
         return;
     }
-    const uint8_t code = virtualKeyFor(event.keysym.sym, scancode);
-    if (code == 0) return;
-    post(event.type == SDL_KEYDOWN ? kMsgKeyDown : kMsgKeyUp, code, 0);
+    b.controls.keyUp(code, windowHasKeyboardFocus());
+}
+
+void onMouseButton(const SDL_MouseButtonEvent& event)
+{
+    Backend& b = backend();
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    int x = 0, y = 0;
+    windowToScreen(event.x, event.y, &x, &y);
+    if (event.button == SDL_BUTTON_LEFT)
+        b.controls.leftButton(down, x, y);
+    else if (event.button == SDL_BUTTON_RIGHT)
+        b.controls.rightButton(down, boundKeys());
 }
 
 void onControllerAdded(int deviceIndex)
@@ -91,18 +108,19 @@ void onWindowEvent(const SDL_WindowEvent& event)
     if (!b.window || b.window->sdl == nullptr || event.windowID != SDL_GetWindowID(b.window->sdl))
         return;
     switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        b.hadFocus = true;
-        b.focusLossPending = false;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: b.controls.focusGained(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: b.controls.focusLost(SDL_GetTicks64()); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: b.controls.minimized(); break;
+    case SDL_WINDOWEVENT_CLOSE: b.controls.closeRequested(); break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        configurePacer(*b.window);
+        frameNeedsRedraw();
         break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (b.hadFocus && !b.focusLossPending) {
-            b.focusLossPending = true;
-            b.focusLostAt = SDL_GetTicks64();
-        }
-        break;
-    case SDL_WINDOWEVENT_CLOSE: closeRequested(); break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: configurePacer(*b.window); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED: frameNeedsRedraw(); break;
     default: break;
     }
 }
@@ -111,23 +129,18 @@ void onEvent(const SDL_Event& event)
 {
     Backend& b = backend();
     switch (event.type) {
-    case SDL_QUIT: closeRequested(); break;
+    case SDL_QUIT: b.controls.closeRequested(); break;
     case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: onKey(event.key); break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button != SDL_BUTTON_LEFT) break;
-        b.leftButtonDown = true;
-        post(kMsgStylusDown, 0, stylusParam(event.button.x, event.button.y));
+    case SDL_MOUSEBUTTONUP: onMouseButton(event.button); break;
+    case SDL_MOUSEMOTION: {
+        int x = 0, y = 0;
+        windowToScreen(event.motion.x, event.motion.y, &x, &y);
+        b.controls.mouseMoved(x, y);
         break;
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.button != SDL_BUTTON_LEFT) break;
-        b.leftButtonDown = false;
-        post(kMsgStylusUp, 0, stylusParam(event.button.x, event.button.y));
-        break;
-    case SDL_MOUSEMOTION:
-        if (b.leftButtonDown) post(kMsgStylusMove, 0, stylusParam(event.motion.x, event.motion.y));
-        break;
+    }
     case SDL_CONTROLLERDEVICEADDED: onControllerAdded(event.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED: onControllerRemoved(event.cdevice.which); break;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -141,13 +154,27 @@ void onEvent(const SDL_Event& event)
 
 } // namespace
 
+void installCloseSignals()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        // A signal that whoever started the game ignores (nohup) or handles stays so.
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = onCloseSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(number, &action, nullptr);
+    }
+#endif
+}
+
 void resetEventState()
 {
     Backend& b = backend();
     b.queue.clear();
-    b.hadFocus = false;
-    b.focusLossPending = false;
-    b.leftButtonDown = false;
+    b.controls.reset(b.window.get());
     std::memset(b.swallowed, 0, sizeof b.swallowed);
 }
 
@@ -158,11 +185,11 @@ void pumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
         onEvent(event);
-    if (b.focusLossPending && SDL_GetTicks64() - b.focusLostAt >= kFocusLossGraceMs) {
-        b.focusLossPending = false;
-        b.hadFocus = false;
-        post(kMsgActivate, 0, 0);
+    if (closeSignalled != 0 && b.window) {
+        closeSignalled = 0;
+        b.controls.closeRequested();
     }
+    b.controls.update(SDL_GetTicks64());
 }
 
 void closeControllers()

@@ -12,7 +12,9 @@
 
 #include "platform/platform.h"
 
+#include "platform/sdl/desktop_controls.h"
 #include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/message_queue.h"
 #include "platform/sdl/wave_queue.h"
 
@@ -23,12 +25,26 @@
 #include <string>
 #include <vector>
 
-/** The game's window: its procedure and the SDL objects that show it. */
+namespace sdlbackend {
+constexpr int kWidth = kFrameWidth;
+constexpr int kHeight = kFrameHeight;
+} // namespace sdlbackend
+
+/** The game's window: its procedure, the SDL objects that show it and what it shows. */
 struct PlatformWindow {
     WindowProc proc = nullptr;
     SDL_Window* sdl = nullptr;
+    // Frames go through SDL's renderer where OpenGL (or Direct3D, Metal) runs on a GPU ...
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    // ... or, where it runs on the CPU, into the window's own surface (frame_scaler.h).
+    bool useSurface = false;
+    std::vector<uint32_t> palette; // the surface's pixel for each RGB565 value
+    uint32_t paletteFormat = 0;    // the SDL pixel format the palette was made for
+    // The frame on screen: an equal frame is not presented again.
+    uint16_t shown[sdlbackend::kWidth * sdlbackend::kHeight] = {};
+    bool shownValid = false;
+    bool redrawNeeded = true; // exposed, resized, new: the next present redraws everything
 };
 
 /** The open wave-output device: an SDL audio device fed from our own queue. */
@@ -38,9 +54,6 @@ struct WaveDevice {
 };
 
 namespace sdlbackend {
-
-constexpr int kWidth = 240;
-constexpr int kHeight = 320;
 
 struct Backend {
     // --- system (sdl_system.cpp)
@@ -64,10 +77,7 @@ struct Backend {
 
     // --- events and messages (sdl_events.cpp)
     MessageQueue queue;
-    bool hadFocus = false;
-    bool focusLossPending = false;
-    uint64_t focusLostAt = 0;
-    bool leftButtonDown = false;
+    DesktopControls controls{queue};
     bool swallowed[SDL_NUM_SCANCODES] = {}; // key-downs kept from the game, by scancode
     std::vector<SDL_GameController*> controllers;
 
@@ -93,11 +103,19 @@ bool isLive(WindowHandle window);
 /** Destroys the SDL objects of the window; the handle stays a valid, closed object. */
 void destroyWindowObjects(PlatformWindow& window);
 void toggleFullScreen(PlatformWindow& window);
+/** The window's picture was lost or resized: the next frame is presented in full. */
+void frameNeedsRedraw();
+/** The screen pixel under a point of the window in window coordinates (SDL has already
+ *  mapped it where its renderer presents). */
+void windowToScreen(int x, int y, int* screenX, int* screenY);
 /** Reads the refresh rate of the window's display and whether presents wait for it. */
 void configurePacer(PlatformWindow& window);
 
 // --- sdl_events.cpp
-/** Resets the per-window event state when a new window is created. */
+/** Makes SIGTERM, SIGHUP and SIGINT close the window as its close button does. */
+void installCloseSignals();
+/** Resets the per-window event state when a new window is created (after
+ *  backend().window is set). */
 void resetEventState();
 /** Turns SDL's pending events into window messages. */
 void pumpEvents();

@@ -52,6 +52,10 @@ bool startVideo()
     prepareSdl();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // The backend's own handlers make termination signals close the window the way its
+    // close button does (SDL's would miss SIGHUP).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    installCloseSignals();
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #endif
