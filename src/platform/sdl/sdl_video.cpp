@@ -184,6 +184,17 @@ double msSince(uint64_t counter)
     return static_cast<double>(SDL_GetPerformanceCounter() - counter) / ticksPerMs;
 }
 
+/** A pass that presents nothing still takes one refresh period, so the loop never spins. */
+void waitWithoutPresent()
+{
+    Backend& b = backend();
+    if (b.lastPresent != 0) {
+        const uint32_t delay = b.pacer.delayWithoutPresent(msSince(b.lastPresent));
+        if (delay > 0) SDL_Delay(delay);
+    }
+    b.lastPresent = SDL_GetPerformanceCounter();
+}
+
 void present(PlatformWindow& window)
 {
     Backend& b = backend();
@@ -194,12 +205,7 @@ void present(PlatformWindow& window)
     int first = 0;
     int last = kHeight - 1;
     if (!full && !changedRows(b.screen, window.shown, &first, &last)) {
-        // The frame on screen is this frame: nothing to present, one period to wait.
-        if (b.lastPresent != 0) {
-            const uint32_t delay = b.pacer.delayWithoutPresent(msSince(b.lastPresent));
-            if (delay > 0) SDL_Delay(delay);
-        }
-        b.lastPresent = SDL_GetPerformanceCounter();
+        waitWithoutPresent(); // the frame on screen is this frame
         return;
     }
     if (full) {
@@ -210,6 +216,7 @@ void present(PlatformWindow& window)
     if (window.useSurface) {
         if (!drawIntoSurface(window, first, last, full, &rect)) {
             window.shownValid = false;
+            waitWithoutPresent();
             return;
         }
     } else {
