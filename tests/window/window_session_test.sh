@@ -111,7 +111,7 @@ press p
 wait_moving "run 1: the game after P"
 xdotool key alt+Tab
 wait_until 30 "Alt+Tab did not give the other window the focus" focused "$other"
-sleep 1
+wait_still "run 1: the game while another window has the focus (paused)"
 expect_running "after Alt+Tab"
 shot away
 xdotool key alt+Tab
@@ -156,7 +156,7 @@ click_close_button() {
 resume 2
 # Minimized, the game pauses as well; restored, it waits for P.
 xdotool windowminimize --sync "$wid" || fail "cannot minimize the window"
-sleep 1
+sleep 1 # time for the program to end, which it must not
 expect_running "when its window was minimized"
 focus_game
 wait_still "run 2: the game after its window was minimized and restored (paused)"

@@ -62,7 +62,8 @@ xdotool windowfocus --sync "$wid" || fail "run 2: cannot focus the window"
 root=$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1)
 [ -n "$root" ] || root=$(xwininfo -root | awk '/Window id/ {print $4}')
 xdotool windowfocus "$root"
-# The focus is given up after a grace time of 200 ms; well past it the game still runs.
+# The focus counts as lost after a grace time of 200 ms; well past it the game must still
+# run (the time it had to end, which it must not).
 sleep 2
 expect_running "when the window lost the focus"
 xdotool windowfocus --sync "$wid" || fail "run 2: cannot focus the window again"
