@@ -25,4 +25,13 @@ std::vector<uint8_t> toRgba(const Image& img);
  *  Returns false, with a message on stderr, when a file cannot be written. */
 bool writeIcons(const std::string& dir);
 
+/** The size of the icon the desktop game gives its window. */
+inline constexpr int kWindowIconSize = 64;
+
+/** Writes a C++ source that defines the window icon's pixels for the desktop backend
+ *  (sdlbackend::kWindowIconRgba, kWindowIconSize x kWindowIconSize, 8-bit RGBA, top row
+ *  first; declared in platform/sdl/window_icon.h). Returns false, with a message on
+ *  stderr, when the file cannot be written. */
+bool writeWindowIconSource(const std::string& path);
+
 } // namespace assetgen

@@ -11,6 +11,9 @@ constexpr int kVkUp = 38;
 constexpr int kVkRight = 39;
 constexpr int kVkDown = 40;
 constexpr int kVkEscape = 27;
+constexpr int kVkBackspace = 8;
+constexpr int kVkShift = 16;
+constexpr int kVkNumpad0 = 96;
 
 /** Name-entry grid cursor: 0..67 are cells of the font sheet (rows of 10, the last row
  *  60..67), then the two buttons. */

@@ -18,10 +18,12 @@ using namespace inputdetail;
 
 namespace {
 
-/** Codes that never become a binding: the Action key's code, Up, Down and two system keys. */
+/** Codes that never become a binding: the Action key's code, Up, Down, two system keys,
+ *  and Escape, whose release ends the program (bound, every press of it would quit). */
 bool excludedFromCapture(int code)
 {
-    return code == 13 || code == kVkUp || code == kVkDown || code == 91 || code == 132;
+    return code == 13 || code == kVkUp || code == kVkDown || code == 91 || code == 132 ||
+           code == kVkEscape;
 }
 
 // A code outside 0..255 (a binding from the settings file) never matches a key.
@@ -203,6 +205,34 @@ void actionNameEntry()
     }
 }
 
+/** Typing the name on a keyboard: a letter key adds its capital (with Shift held, its
+ *  small letter), a digit key or keypad digit its digit, Backspace removes the last code,
+ *  each as choosing that cell or button of the grid does. The grid cursor then rests on
+ *  Done, so that the Action key finishes the name; the arrows move it on as before. */
+void typeName()
+{
+    if (frontend.ScreenMode != NameEntry || input.ConfirmBox != 0) return;
+    const bool shift = held(kVkShift);
+    for (int code = 0; code < 256; ++code) {
+        if (!pressed(code)) continue;
+        int glyph = 0;
+        if (code >= 'A' && code <= 'Z')
+            glyph = (shift ? 27 : 1) + (code - 'A');
+        else if (code >= '0' && code <= '9')
+            glyph = 53 + (code - '0');
+        else if (code >= kVkNumpad0 && code <= kVkNumpad0 + 9)
+            glyph = 53 + (code - kVkNumpad0);
+        if (glyph != 0)
+            appendNameCode(static_cast<uint8_t>(glyph));
+        else if (code == kVkBackspace)
+            removeNameCode();
+        else
+            continue;
+        menuEffect(SoundSelect);
+        cursorOf(NameEntry) = kGridDone;
+    }
+}
+
 void actionPressed()
 {
     switch (frontend.ScreenMode) {
@@ -237,6 +267,9 @@ void handleKeys()
         horizontalArrow(kVkRight);
         verticalArrow(kVkUp);
         verticalArrow(kVkDown);
+
+        // The name typed on a keyboard.
+        typeName();
 
         // G: Fire, one bolt per press.
         if (pressed(input.KeyBindings[BindFire]) && game.paused == 0 &&

@@ -181,8 +181,11 @@ void onStylusMove(int x, int y)
     case Options:
         if (program.stylus.down != 0 &&
             kVolumeSlider.contains(program.stylus.x, program.stylus.y) && y >= 45 && y <= 155) {
-            // No clamping: a drag beyond the slider's ends leaves the 1..255 range.
-            setVolume((x - 62) * 255 / 155);
+            // A drag beyond the slider's ends stays at its ends: the bar then shows what
+            // plays (unclamped, past the left end the volume squared came out louder than
+            // near the left end, and past the right end 291 was stored).
+            const int32_t volume = (x - 62) * 255 / 155;
+            setVolume(volume < 1 ? 1 : volume > 255 ? 255 : volume);
             menuEffect(SoundTick);
         }
         break;

@@ -11,7 +11,7 @@ TEST_F(FrontEnd, CaptureIgnoresExcludedCodesTakesTheLowestOtherAndStopsAllElse)
     setScreenMode(MainMenu);
     input.KeyCapture = 1;
     input.captureIndex = BindLeft;
-    for (const int code : {13, 38, 40, 91, 132})
+    for (const int code : {13, 27, 38, 40, 91, 132})
         hold(code);
     handleKeys();
     EXPECT_EQ(input.KeyCapture, 1);
@@ -39,6 +39,20 @@ TEST_F(FrontEnd, CaptureIgnoresExcludedCodesTakesTheLowestOtherAndStopsAllElse)
     press(kVkRight);
     EXPECT_EQ(input.KeyBindings[BindFire], kVkRight);
     EXPECT_TRUE(sounds().empty());
+}
+
+TEST_F(FrontEnd, EscapeIsNeverBoundSoItsReleaseCannotTurnAKeyIntoQuit)
+{
+    setScreenMode(Options);
+    tap(149, 200); // the Pause button starts the capture
+    sounds();
+    stroke(kVkEscape);
+    EXPECT_EQ(input.KeyCapture, 1);
+    EXPECT_EQ(input.KeyBindings[BindPause], kPauseKey);
+    EXPECT_TRUE(sounds().empty());
+    stroke(71);
+    EXPECT_EQ(input.KeyCapture, 0);
+    EXPECT_EQ(input.KeyBindings[BindPause], 71);
 }
 
 TEST_F(FrontEnd, ACaptureStartedByATapStaysPendingAcrossScreens)
@@ -420,6 +434,64 @@ TEST_F(FrontEnd, ActionInHighScoresAndNameEntry)
     EXPECT_EQ(frontend.PendingMode, HighScores);
     EXPECT_EQ(input.MenuCursor[HighScores], 1);
     EXPECT_EQ(highScores.table[0].score, 999999u);
+}
+
+TEST_F(FrontEnd, ANameTypedOnTheKeyboardIsEnteredAsOnTheGrid)
+{
+    setScreenMode(NameEntry);
+    std::memset(highScores.NewEntry.name, 0, 4);
+    highScores.NewEntry.score = 999999;
+    input.MenuCursor[NameEntry] = 12;
+    // A capital, a small letter with Shift held, a digit of the keypad, then one that does
+    // not fit: each plays the select effect as a grid cell does.
+    stroke('V');
+    hold(16);
+    stroke('B');
+    lift(16);
+    handleKeys();
+    stroke(96 + 7);
+    stroke('Q');
+    EXPECT_EQ(highScores.NewEntry.name[0], 22); // V
+    EXPECT_EQ(highScores.NewEntry.name[1], 28); // b
+    EXPECT_EQ(highScores.NewEntry.name[2], 60); // 7
+    EXPECT_EQ(highScores.NewEntry.name[3], 0);
+    EXPECT_EQ(sounds(), std::vector<int>(4, kSelect));
+    // Backspace removes the last; the digit row types digits; the cursor rests on Done.
+    stroke(8);
+    stroke('0');
+    EXPECT_EQ(highScores.NewEntry.name[2], 53);
+    EXPECT_EQ(input.MenuCursor[NameEntry], kGridDone);
+    // Keys that type nothing on the grid do nothing at all.
+    for (const int code : {32, 189, 112, 16, 9})
+        stroke(code);
+    EXPECT_EQ(sounds(), std::vector<int>(2, kSelect));
+    EXPECT_EQ(highScores.NewEntry.name[2], 53);
+    // The arrows still work: Up from Done is cell 58, which the Action key adds.
+    stroke(8);
+    stroke(kVkUp);
+    stroke(kEnter);
+    EXPECT_EQ(highScores.NewEntry.name[2], 59); // cell 58 is the digit 6
+    // Typed again, Enter finishes the name as Done does.
+    stroke(8);
+    stroke('X');
+    sounds();
+    stroke(kEnter);
+    EXPECT_EQ(frontend.PendingMode, HighScores);
+    EXPECT_EQ(input.MenuCursor[HighScores], 1);
+    EXPECT_EQ(highScores.table[0].score, 999999u);
+    EXPECT_EQ(std::memcmp(highScores.table[0].name, "\x16\x1c\x18", 4), 0); // "VbX"
+    EXPECT_EQ(sounds(), (std::vector<int>{kReset, kTurn}));                 // the turn, as Done's
+}
+
+TEST_F(FrontEnd, LettersTypeNothingOutsideTheNameEntry)
+{
+    for (const int32_t mode : {MainMenu, Options, HighScores, Playing}) {
+        setScreenMode(mode);
+        std::memset(highScores.NewEntry.name, 0, 4);
+        stroke('A');
+        stroke(8);
+        EXPECT_EQ(highScores.NewEntry.name[0], 0) << mode;
+    }
 }
 
 TEST_F(FrontEnd, PauseBindingTogglesInThePlayScreenWithoutAGameAndWithTheBox)

@@ -448,22 +448,25 @@ TEST_F(FrontEnd, WithSoundOffTapsQueueNothing)
     EXPECT_EQ(sounds(), std::vector<int>{kReset}); // only the turn's stopSound
 }
 
-TEST_F(FrontEnd, VolumeDragIsNotClamped)
+TEST_F(FrontEnd, VolumeDragStaysWithinTheSlidersEnds)
 {
     setScreenMode(Options);
     tap(100, 100);
+    // Past the left end the volume is the least (it was -102, which plays at 10404, louder
+    // than near the left end), past the right end the most (it was 291).
     const struct {
         int x, y;
         int32_t volume;
         uint32_t device;
-    } drags[] = {{0, 100, -102, 10404},  {239, 100, 291, 65535}, {62, 45, 0, 0},
+    } drags[] = {{0, 100, 1, 1},         {239, 100, 255, 65025}, {62, 45, 1, 1},
+                 {63, 100, 1, 1},        {64, 100, 3, 9},        {216, 100, 253, 64009},
                  {217, 155, 255, 65025}, {100, 44, 255, 65025},  {100, 156, 255, 65025}};
     for (const auto& d : drags) {
         onStylusMove(d.x, d.y);
         EXPECT_EQ(settings.Volume, d.volume) << d.x << "," << d.y;
         EXPECT_EQ(headless::deviceVolume(), d.device) << d.x << "," << d.y;
     }
-    EXPECT_EQ(sounds(), std::vector<int>(5, kTick)); // the tap and four drags in range
+    EXPECT_EQ(sounds(), std::vector<int>(8, kTick)); // the tap and seven drags in range
 }
 
 TEST_F(FrontEnd, VolumeDragNeedsTheStylusToHaveGoneDownOnTheSlider)

@@ -125,10 +125,9 @@ TEST(Soak, HoursOfRandomPlayStayWithinTheRules)
             ASSERT_TRUE(intField(line, "mode", &mode));
             ASSERT_TRUE(intField(line, "tick", &tick));
             gameRunning = line.find("\"gameRunning\":true") != std::string::npos;
-            if (!dragged) {
-                EXPECT_GE(volume, 1);
-                EXPECT_LE(volume, 255);
-            }
+            // Keys, taps and drags alike keep the volume on the slider's scale.
+            EXPECT_GE(volume, 1);
+            EXPECT_LE(volume, 255);
             EXPECT_GE(mode, 1);
             EXPECT_LE(mode, 7);
             const std::vector<long long> cursor = intArrayField(line, "cursor");
@@ -156,6 +155,7 @@ TEST(Soak, HoursOfRandomPlayStayWithinTheRules)
     // or take what the allocator keeps around.
     EXPECT_LT(residentKiB() - baseline, 16 * 1024);
     EXPECT_GT(virtualMs, 2LL * 3600 * 1000) << "at least two hours of virtual play";
+    EXPECT_TRUE(dragged) << "the bursts drag as well as tap";
     std::printf("soak: %d runs, %lld virtual minutes\n", runs, virtualMs / 60000);
 }
 

@@ -61,7 +61,7 @@ check_tree() {
     fi
     if command -v appstreamcli >/dev/null 2>&1; then
         # appstreamcli has been seen to hang on a busy machine: give it a minute.
-        timeout 60 appstreamcli validate --no-net "$p/share/metainfo/$metainfo" \
+        timeout $((60 * time_scale)) appstreamcli validate --no-net "$p/share/metainfo/$metainfo" \
             >"$work/appstream.log" 2>&1
         code=$?
         if [ "$code" -eq 124 ]; then
@@ -79,8 +79,8 @@ run_packaged() {
     rm -rf "$data"
     game=$2
     start_game "$1"
-    sleep 0.5
-    xdotool key --window "$wid" Escape
+    xdotool windowfocus --sync "$wid" || fail "run $1: cannot focus the window"
+    xdotool key Escape
     expect_clean_exit "$1" "Escape"
     [ -f "$settings" ] || fail "run $1: no settings file $settings"
 }

@@ -1,6 +1,9 @@
 /** @file sdl_parts_test.cpp  The desktop backend's parts that need no window or audio
- *  hardware: key codes, the message queue, frame pacing and the wave queue. */
+ *  hardware: the desktop's controls, key codes, the message queue, frame pacing, the
+ *  frame's placement and enlargement, and the wave queue. */
+#include "platform/sdl/desktop_controls.h"
 #include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/message_queue.h"
 #include "platform/sdl/wave_queue.h"
@@ -172,6 +175,165 @@ TEST(StylusParam, ClampsToTheScreen)
         EXPECT_EQ(stylusParam(c.x, c.y), makeStylusParam(c.cx, c.cy)) << c.x << ", " << c.y;
 }
 
+// --- the desktop's controls ---------------------------------------------------------
+
+struct Posted {
+    uint32_t message, wparam, lparam;
+    bool operator==(const Posted&) const = default;
+};
+
+void PrintTo(const Posted& p, std::ostream* out)
+{
+    *out << "{0x" << std::hex << p.message << std::dec << ", " << p.wparam << ", " << p.lparam
+         << "}";
+}
+
+class DesktopControlsTest : public ::testing::Test {
+  protected:
+    DesktopControlsTest() { controls.reset(window); }
+
+    /** The messages posted since the last call, all to the window. */
+    std::vector<Posted> taken()
+    {
+        std::vector<Posted> out;
+        Message m{};
+        while (queue.take(&m, nullptr)) {
+            EXPECT_EQ(m.window, window);
+            out.push_back({m.message, m.wparam, m.lparam});
+        }
+        return out;
+    }
+
+    static constexpr Posted kPause{kMsgPauseRequest, 0, 0};
+    static constexpr Posted kDeactivate{kMsgActivate, 0, 0};
+
+    MessageQueue queue;
+    DesktopControls controls{queue};
+    WindowHandle window = fakeWindow(3);
+};
+
+TEST_F(DesktopControlsTest, LosingTheFocusPausesAfterTheGraceTimeAndNeverEndsTheProgram)
+{
+    const uint64_t grace = DesktopControls::kFocusLossGraceMs;
+    controls.focusLost(1000);
+    controls.update(1000 + grace - 1);
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+    controls.update(1000 + grace);
+    EXPECT_EQ(taken(), std::vector<Posted>{kPause});
+    controls.update(60000); // once per loss
+    controls.focusGained(); // the game stays paused: nothing to undo
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+
+    // A loss undone within the grace time (a grab, the switch to full screen) is none.
+    controls.focusLost(70000);
+    controls.focusLost(70150); // a second report does not restart the clock
+    controls.focusGained();
+    controls.update(80000);
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+}
+
+TEST_F(DesktopControlsTest, MinimizingPausesAtOnceAndLetsGoOfHeldButtons)
+{
+    controls.leftButton(true, 10, 20);
+    controls.mouseMoved(30, 40);
+    controls.rightButton(true, BoundKeys{13, 80, 37, 39});
+    controls.focusLost(500);
+    controls.minimized();
+    controls.update(100000); // the pending loss of focus was taken by the minimize
+    const std::vector<Posted> expected = {
+        {kMsgStylusDown, 0, makeStylusParam(10, 20)},
+        {kMsgStylusMove, 0, makeStylusParam(30, 40)},
+        {kMsgKeyDown, 13, 0},
+        {kMsgStylusUp, 0, makeStylusParam(30, 40)},
+        {kMsgKeyUp, 13, 0},
+        kPause,
+    };
+    EXPECT_EQ(taken(), expected);
+    // The real releases that may follow send nothing more; moves without a button neither.
+    controls.leftButton(false, 30, 40);
+    controls.rightButton(false, BoundKeys{13, 80, 37, 39});
+    controls.mouseMoved(50, 60);
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+}
+
+TEST_F(DesktopControlsTest, ClosingAndEscapesReleaseAreTheDevicesDeactivation)
+{
+    controls.closeRequested();
+    EXPECT_EQ(taken(), std::vector<Posted>{kDeactivate});
+
+    // Escape never reaches the game as a key; its release after its press closes.
+    controls.keyDown(27);
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+    controls.keyUp(27, true);
+    EXPECT_EQ(taken(), std::vector<Posted>{kDeactivate});
+
+    // A release without a press here (pressed in another window) does nothing; nor does
+    // the release SDL makes up for a held key when the focus goes.
+    controls.keyUp(27, true);
+    controls.keyDown(27);
+    controls.keyUp(27, false);
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+    // Nor one whose press came before the player looked away.
+    controls.keyDown(27);
+    controls.minimized();
+    controls.keyUp(27, true);
+    EXPECT_EQ(taken(), std::vector<Posted>{kPause});
+}
+
+TEST_F(DesktopControlsTest, OtherKeysPassThroughAlsoWhenReleasedWithoutFocus)
+{
+    controls.keyDown(80);
+    controls.keyDown(0); // a key without a code
+    controls.keyUp(80, false);
+    controls.keyUp(0, true);
+    EXPECT_EQ(taken(), (std::vector<Posted>{{kMsgKeyDown, 80, 0}, {kMsgKeyUp, 80, 0}}));
+}
+
+TEST_F(DesktopControlsTest, TheRightButtonPressesTheFireBindingOfThePress)
+{
+    struct Case {
+        uint16_t fire;
+        bool sent;
+    };
+    // 0 and codes above 255 are bindings no key has; Escape's release would end the game.
+    const Case cases[] = {{13, true},   {70, true},  {255, true},    {0, false},
+                          {256, false}, {27, false}, {0xFFFF, false}};
+    for (const Case& c : cases) {
+        controls.rightButton(true, BoundKeys{c.fire, 80, 37, 39});
+        controls.rightButton(true, BoundKeys{c.fire, 80, 37, 39}); // no second press
+        controls.rightButton(false, BoundKeys{c.fire, 80, 37, 39});
+        const std::vector<Posted> expected =
+            c.sent ? std::vector<Posted>{{kMsgKeyDown, c.fire, 0}, {kMsgKeyUp, c.fire, 0}}
+                   : std::vector<Posted>{};
+        EXPECT_EQ(taken(), expected) << "Fire bound to " << c.fire;
+    }
+    // Rebound while the button is held: the release lets go of the key it pressed.
+    controls.rightButton(true, BoundKeys{70, 80, 37, 39});
+    controls.rightButton(false, BoundKeys{71, 80, 37, 39});
+    EXPECT_EQ(taken(), (std::vector<Posted>{{kMsgKeyDown, 70, 0}, {kMsgKeyUp, 70, 0}}));
+}
+
+TEST_F(DesktopControlsTest, NothingIsPostedWithoutAWindowAndANewWindowForgetsHeldControls)
+{
+    controls.leftButton(true, 1, 1);
+    controls.rightButton(true, BoundKeys{13, 80, 37, 39});
+    controls.keyDown(27);
+    controls.focusLost(0);
+    queue.clear();
+    controls.reset(nullptr);
+    controls.closeRequested();
+    controls.keyDown(65);
+    controls.update(100000);
+    EXPECT_EQ(queue.size(), 0u);
+
+    controls.reset(window);
+    controls.leftButton(false, 1, 1);
+    controls.rightButton(false, BoundKeys{13, 80, 37, 39});
+    controls.keyUp(27, true);
+    controls.update(200000);
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+}
+
 // --- frame pacing ----------------------------------------------------------------
 
 TEST(FramePacer, WithoutVsyncSleepsTheRestOfTheRefreshPeriod)
@@ -218,6 +380,124 @@ TEST(FramePacer, EndsTheSleepEarlyOnlyWhilePresentsWaitForTheBlank)
         pacer.presented(4.0); // slow presents without vsync
     EXPECT_FALSE(pacer.presentsWait());
     EXPECT_EQ(pacer.delayBeforePresent(0.0), 16u);
+}
+
+TEST(FramePacer, AFrameLeftOutWaitsTheWholePeriodEvenWhilePresentsWaitForTheBlank)
+{
+    FramePacer pacer;
+    pacer.configure(60, true);
+    for (int i = 0; i < 100; ++i)
+        pacer.presented(4.0);
+    ASSERT_TRUE(pacer.presentsWait());
+    // No present follows to wait for the blank: the loop sleeps the full period.
+    EXPECT_EQ(pacer.delayWithoutPresent(0.0), 16u);
+    EXPECT_EQ(pacer.delayWithoutPresent(14.0), 2u);
+    EXPECT_EQ(pacer.delayWithoutPresent(16.7), 0u);
+    EXPECT_EQ(pacer.delayWithoutPresent(-1.0), 0u);
+    EXPECT_EQ(pacer.delayWithoutPresent(std::nan("")), 0u);
+    pacer.configure(144, false);
+    EXPECT_EQ(pacer.delayWithoutPresent(0.0), 6u);
+}
+
+// --- presenting the frame ----------------------------------------------------------
+
+TEST(FramePlacement, LargestWholeScaleCentredAndPointsMapBackToFramePixels)
+{
+    struct Case {
+        int w, h, scale, left, top;
+    };
+    const Case cases[] = {
+        {240, 320, 1, 0, 0},      {480, 640, 2, 0, 0},     {720, 960, 3, 0, 0},
+        {1920, 1080, 3, 600, 60}, {719, 960, 2, 119, 160}, {100, 100, 1, -70, -110},
+    };
+    for (const Case& c : cases) {
+        const FramePlacement p = placeFrame(c.w, c.h);
+        EXPECT_EQ(p.scale, c.scale) << c.w << "x" << c.h;
+        EXPECT_EQ(p.left, c.left) << c.w << "x" << c.h;
+        EXPECT_EQ(p.top, c.top) << c.w << "x" << c.h;
+    }
+    // At scale 3, window pixels 258..260 are frame column 86; 257 is still column 85.
+    const FramePlacement p = placeFrame(720, 960);
+    int x = 0, y = 0;
+    p.toFrame(257, 0, &x, &y);
+    EXPECT_EQ(x, 85);
+    p.toFrame(258, 959, &x, &y);
+    EXPECT_EQ(x, 86);
+    EXPECT_EQ(y, 319);
+    // Left of and above a centred frame is outside it, not on its first column.
+    const FramePlacement wide = placeFrame(1920, 1080);
+    wide.toFrame(599, 59, &x, &y);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    wide.toFrame(600 + 3 * 240, 60, &x, &y);
+    EXPECT_EQ(x, 240);
+}
+
+TEST(ChangedRows, FindsTheBandOfRowsThatDiffer)
+{
+    std::vector<uint16_t> shown(kFrameWidth * kFrameHeight, 0x1234);
+    std::vector<uint16_t> frame = shown;
+    int first = -1, last = -1;
+    EXPECT_FALSE(changedRows(frame.data(), shown.data(), &first, &last));
+
+    struct Case {
+        std::vector<std::pair<int, int>> pixels; // (x, y) changed
+        int first, last;
+    };
+    const Case cases[] = {
+        {{{0, 0}}, 0, 0},
+        {{{239, 319}}, 319, 319},
+        {{{5, 17}, {200, 250}}, 17, 250},
+        {{{0, 0}, {239, 319}}, 0, 319},
+    };
+    for (const Case& c : cases) {
+        frame = shown;
+        for (const auto& [x, y] : c.pixels)
+            frame[y * kFrameWidth + x] ^= 1;
+        ASSERT_TRUE(changedRows(frame.data(), shown.data(), &first, &last));
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
+TEST(ScaleRows, RepeatsEachPixelScaleTimesInBothDirectionsThroughThePalette)
+{
+    std::vector<uint32_t> palette(65536);
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = 0xFF000000u | static_cast<uint32_t>(i * 3);
+    std::vector<uint16_t> frame(kFrameWidth * kFrameHeight);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<uint16_t>(i * 7919);
+
+    for (const int scale : {1, 2, 3}) {
+        // A surface with a wider pitch than the scaled frame and a margin that must stay.
+        const int pitchPixels = kFrameWidth * scale + 5;
+        const int rows = kFrameHeight * scale;
+        std::vector<uint32_t> surface(static_cast<size_t>(pitchPixels) * rows, 0xDEADBEEF);
+        const int first = 10, last = 12;
+        auto* out = reinterpret_cast<uint8_t*>(surface.data() + first * scale * pitchPixels);
+        scaleRows(frame.data(), palette.data(), first, last, scale, out, pitchPixels * 4);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < pitchPixels; ++x) {
+                const uint32_t got = surface[static_cast<size_t>(y) * pitchPixels + x];
+                const int fy = y / scale, fx = x / scale;
+                const bool inside = fy >= first && fy <= last && x < kFrameWidth * scale;
+                const uint32_t want = inside ? palette[frame[fy * kFrameWidth + fx]] : 0xDEADBEEFu;
+                ASSERT_EQ(got, want) << "scale " << scale << " at " << x << ", " << y;
+            }
+    }
+}
+
+TEST(SoftwareGl, IsToldByTheRendererName)
+{
+    EXPECT_TRUE(isSoftwareGl("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(isSoftwareGl("softpipe"));
+    EXPECT_TRUE(isSoftwareGl("Mesa X11 Software Rasterizer"));
+    EXPECT_TRUE(isSoftwareGl("GDI Generic"));
+    EXPECT_FALSE(isSoftwareGl("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(isSoftwareGl("NVIDIA GeForce RTX 3060/PCIe/SSE2"));
+    EXPECT_FALSE(isSoftwareGl("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)"));
+    EXPECT_FALSE(isSoftwareGl(nullptr));
 }
 
 // --- wave queue ------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The desktop game shows exactly our frames: starts `vemraball` on a virtual X server,
-# drives it with real key presses and mouse clicks (XTEST, through xdotool) through the
-# Intro to the main menu, into Options and back, into the high scores and back, into the
-# play screen and out with Escape. At each still screen it takes a screenshot of the
+# drives it with real key presses and mouse clicks (XTEST, through xdotool) from the main
+# menu (after the Intro ends by itself) into Options and back, into the high scores and
+# back, into the play screen and out with Escape. At each still screen it takes a screenshot of the
 # window and compares it with the headless runner's frame of the same screen, reached by
 # the same keys and taps: the window must show that 240 x 320 frame scaled by the
 # window's whole-number factor with nearest-neighbour, pixel for pixel.
@@ -31,15 +31,12 @@ done
 
 # The headless runner's frames of the screens, reached by the same inputs as below (one
 # pass of the main loop between a key's press and release, time enough for each turn of
-# the carousel). Their colours are then made those the window shows (see
-# window_reference.cpp).
-mkdir -p "$work/headless-data" "$work/ref"
+# the carousel). The Intro ends by itself in both (the main menu is the same picture as
+# after the Action key, and a machine that is slow to show the window cannot then press
+# it in the main menu by mistake).
+mkdir -p "$work/ref"
 cat >"$work/screens.script" <<SCRIPT
-frames 3
-key-down 13
-frames 1
-key-up 13
-frames 60
+frames 600
 screenshot $work/ref/main.png
 stylus-down 85 215
 frames 1
@@ -80,8 +77,6 @@ key-up 13
 frames 100
 screenshot $work/ref/play.png
 SCRIPT
-"$headless" --data-dir "$work/headless-data" "$work/screens.script" >"$work/headless.log" 2>&1 ||
-    { cat "$work/headless.log"; fail "the headless runner failed"; }
 
 # 1280 x 1024 gives the window a scale of 3 (an odd factor: any half-pixel error shows).
 start_xvfb 1280x1024x24
@@ -93,36 +88,8 @@ height=${2:-0}
 scale=$((width / 240))
 [ "$scale" -ge 2 ] && [ "$width" -eq $((240 * scale)) ] && [ "$height" -eq $((320 * scale)) ] ||
     fail "the window is ${width}x${height}, not 240 x 320 times a whole number >= 2"
-
-for name in main main-after-miss options main-back scores main-cursor-scores play; do
-    "$reference" "$work/ref/$name.png" "$work/ref/$name-shown.png" ||
-        fail "cannot make the window's colours of $name.png"
-    convert "$work/ref/$name-shown.png" -filter point -scale "$((scale * 100))%" \
-        "$work/ref/$name-scaled.png" || fail "cannot scale $name.png"
-done
-
-# expect_screen NAME: waits (up to 15 s, for the carousel's turn) until the window shows
-# the reference frame NAME exactly; fails with the count of differing pixels.
-expect_screen() {
-    i=0
-    while :; do
-        i=$((i + 1))
-        shot="$work/window-$1.png"
-        import -window "$wid" "png24:$shot" 2>"$work/import.log" ||
-            fail "cannot take a screenshot of the window ($(cat "$work/import.log"))"
-        differing=$(compare -metric AE "$shot" "$work/ref/$1-scaled.png" null: 2>&1)
-        [ "$differing" = "0" ] && return 0
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended while showing $1"
-        if [ $i -ge 50 ]; then
-            if [ -n "${VEMRA_WINDOW_KEEP:-}" ]; then
-                mkdir -p "$VEMRA_WINDOW_KEEP" && cp "$work"/window-*.png "$work"/ref/*.png \
-                    "$VEMRA_WINDOW_KEEP"/
-            fi
-            fail "the window does not show the frame '$1': $differing pixels differ"
-        fi
-        sleep 0.3
-    done
-}
+make_references "$work/screens.script" "$scale" \
+    main main-after-miss options main-back scores main-cursor-scores play
 
 # click X Y: a left click at the window's pixel (X, Y).
 click() {
@@ -136,7 +103,6 @@ press() {
 }
 
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
-press Return
 expect_screen main
 
 # The Options item starts at x = 86 of the frame: a click on the window's last pixel

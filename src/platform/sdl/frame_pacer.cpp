@@ -22,6 +22,13 @@ uint32_t FramePacer::delayBeforePresent(double sincePreviousMs) const
     return truncToUint32(target - sincePreviousMs);
 }
 
+uint32_t FramePacer::delayWithoutPresent(double sincePreviousMs) const
+{
+    if (!std::isfinite(sincePreviousMs) || sincePreviousMs < 0.0) return 0;
+    if (sincePreviousMs >= periodMs_) return 0;
+    return truncToUint32(periodMs_ - sincePreviousMs);
+}
+
 void FramePacer::presented(double presentMs)
 {
     if (!std::isfinite(presentMs) || presentMs < 0.0) return;

@@ -22,6 +22,11 @@ class FramePacer {
      *  so that the present still meets that blank. */
     uint32_t delayBeforePresent(double sincePreviousMs) const;
 
+    /** Milliseconds to sleep in place of a present that is left out (the frame did not
+     *  change), so that the loop still runs one pass per refresh period: nothing waits
+     *  for the blank then, so no margin is kept. */
+    uint32_t delayWithoutPresent(double sincePreviousMs) const;
+
     /** Reports how long a present took, to tell whether vsync actually holds. */
     void presented(double presentMs);
 

@@ -1,0 +1,109 @@
+/** @file sdl_system.cpp  Start and end of SDL, the tick count and the program path.
+ *
+ *  SDL is started on first use (the display properties are constants, so they can be
+ *  read while static objects are constructed, before anything of SDL runs) and shut
+ *  down when the program exits. */
+#include "platform/sdl/sdl_state.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace sdlbackend {
+
+Backend& backend()
+{
+    static Backend* instance = new Backend;
+    return *instance;
+}
+
+namespace {
+
+/** Runs when the program exits: closes what is still open and ends SDL. Handles stay
+ *  valid objects, so late calls of the game find a closed device, not freed memory. */
+void shutDownSdl()
+{
+    Backend& b = backend();
+    if (b.wave) closeAudioDevice(*b.wave);
+    closeControllers();
+    if (b.window) destroyWindowObjects(*b.window);
+    b.displayOpen = false;
+    b.drawing = false;
+    b.videoReady = false;
+    b.audioReady = false;
+    SDL_Quit();
+}
+
+} // namespace
+
+void prepareSdl()
+{
+    Backend& b = backend();
+    if (b.exitHandlerSet) return;
+    b.exitHandlerSet = true;
+    SDL_SetMainReady();
+    std::atexit(shutDownSdl);
+}
+
+bool startVideo()
+{
+    Backend& b = backend();
+    if (b.videoTried) return b.videoReady;
+    b.videoTried = true;
+    prepareSdl();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "1");
+    // The backend's own handlers make termination signals close the window the way its
+    // close button does (SDL's would miss SIGHUP).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    installCloseSignals();
+#ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    b.videoReady = true;
+    // Controllers are welcome but not needed; those already plugged in arrive as
+    // device-added events.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return true;
+}
+
+bool startAudio()
+{
+    Backend& b = backend();
+    if (b.audioTried) return b.audioReady;
+    b.audioTried = true;
+    prepareSdl();
+    b.audioReady = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return b.audioReady;
+}
+
+} // namespace sdlbackend
+
+using sdlbackend::Backend;
+using sdlbackend::backend;
+
+// --- time, program path -----------------------------------------------------
+
+uint32_t getTickCount() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+
+size_t getModuleFileName(char* buffer, size_t capacity)
+{
+    if (buffer == nullptr || capacity == 0) return 0;
+    Backend& b = backend();
+    if (!b.modulePathKnown) {
+        b.modulePathKnown = true;
+        // The per-user data folder ($XDG_DATA_HOME/vemraball/ and the like), created
+        // when missing; the "program file" lies in it.
+        if (char* folder = SDL_GetPrefPath("", "vemraball")) {
+            b.modulePath = std::string(folder) + "vemraball";
+            SDL_free(folder);
+        } else {
+            b.modulePath = "./vemraball";
+        }
+    }
+    const std::string& path = b.modulePath;
+    const size_t n = path.size() < capacity - 1 ? path.size() : capacity - 1;
+    std::memcpy(buffer, path.data(), n);
+    buffer[n] = '\0';
+    return n;
+}

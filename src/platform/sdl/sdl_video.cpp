@@ -1,0 +1,413 @@
+/** @file sdl_video.cpp  The game's window, the display library and the presentation of
+ *  frames.
+ *
+ *  One resizable window shows the 240 x 320 screen scaled up by whole pixels, with the
+ *  program's icon. A frame goes through SDL's renderer (an RGB565 streaming texture that
+ *  the GPU scales) or, where OpenGL renders on the CPU, is enlarged by our own scaler into
+ *  the window's surface (frame_scaler.h says why). Presents are paced to the display's
+ *  refresh rate; a frame equal to the one on screen is not presented again, but the pass
+ *  still waits its refresh period, so the loop never spins. */
+#include "platform/sdl/sdl_state.h"
+
+#include "platform/sdl/window_icon.h"
+
+#include <SDL_opengl.h>
+
+#include <cstring>
+#include <memory>
+
+namespace sdlbackend {
+
+namespace {
+
+/** Room left for the window's title bar and frame when the first size is chosen. */
+constexpr int kDecorationAllowance = 48;
+
+/** The largest whole-pixel scale at which the window, with its frame, fits the usable
+ *  area of the desktop (at least 1). */
+int initialScale()
+{
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    const int byWidth = usable.w / kWidth;
+    const int byHeight = (usable.h - kDecorationAllowance) / kHeight;
+    const int scale = byWidth < byHeight ? byWidth : byHeight;
+    return scale > 1 ? scale : 1;
+}
+
+/** The program's icon on the window (title bar, task switcher). */
+void setIcon(SDL_Window* window)
+{
+    // SDL only reads the pixels: the surface borrows the constant array.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+        kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+/** True when the renderer draws on the CPU: SDL's software renderer, or OpenGL whose
+ *  implementation is a software rasteriser. */
+bool rendersInSoftware(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+    if (info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer made its OpenGL context current when it was created.
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr || SDL_GL_GetCurrentContext() == nullptr) return false;
+    return isSoftwareGl(reinterpret_cast<const char*>(getString(GL_RENDERER)));
+}
+
+/** Presents into the window's own surface from now on; false when it has none of 32 bits
+ *  per pixel. */
+bool useWindowSurface(PlatformWindow& window)
+{
+    // SDL would otherwise back the surface with a texture of its own renderer: OpenGL
+    // again. Read when the first window surface is made.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
+    window.useSurface = true;
+    return true;
+}
+
+bool createRendererObjects(PlatformWindow& window)
+{
+    if (window.renderer == nullptr)
+        window.renderer = SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_SOFTWARE);
+    if (window.renderer == nullptr) return false;
+    if (SDL_RenderSetLogicalSize(window.renderer, kWidth, kHeight) != 0) return false;
+    SDL_RenderSetIntegerScale(window.renderer, SDL_TRUE);
+    window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB565,
+                                       SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    if (window.texture == nullptr) return false;
+    SDL_SetTextureScaleMode(window.texture, SDL_ScaleModeNearest);
+    return true;
+}
+
+bool createWindowObjects(PlatformWindow& window, const char* title, bool visible)
+{
+    const int scale = initialScale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    window.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  kWidth * scale, kHeight * scale, flags);
+    if (window.sdl == nullptr) return false;
+    SDL_SetWindowMinimumSize(window.sdl, kWidth, kHeight);
+    window.renderer =
+        SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (window.renderer != nullptr && rendersInSoftware(window.renderer)) {
+        SDL_DestroyRenderer(window.renderer);
+        window.renderer = nullptr;
+    }
+    if (window.renderer != nullptr || !useWindowSurface(window)) {
+        if (!createRendererObjects(window)) return false;
+    }
+    // After the renderer, which may have made the window anew for OpenGL.
+    setIcon(window.sdl);
+    configurePacer(window);
+    window.shownValid = false;
+    window.redrawNeeded = true;
+    // Black until the game presents its first frame.
+    if (window.useSurface) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+        if (surface == nullptr) return false;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(window.sdl);
+    } else {
+        SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(window.renderer);
+        SDL_RenderPresent(window.renderer);
+    }
+    return true;
+}
+
+/** The palette from RGB565 to the surface's pixels: SDL's own conversion, the one its
+ *  renderer applies to the texture, so both ways show the same colours. */
+bool preparePalette(PlatformWindow& window, const SDL_PixelFormat& format)
+{
+    if (!window.palette.empty() && window.paletteFormat == format.format) return true;
+    std::vector<uint16_t> all(65536);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<uint16_t>(i);
+    window.palette.assign(65536, 0);
+    if (SDL_ConvertPixels(65536, 1, SDL_PIXELFORMAT_RGB565, all.data(), 65536 * 2, format.format,
+                          window.palette.data(), 65536 * 4) != 0) {
+        window.palette.clear();
+        return false;
+    }
+    window.paletteFormat = format.format;
+    return true;
+}
+
+/** Draws frame rows first..last into the window's surface (everything when `full`) and
+ *  says which rectangle to show; false when there is no surface to draw into. */
+bool drawIntoSurface(PlatformWindow& window, int first, int last, bool full, SDL_Rect* shown)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 ||
+        !preparePalette(window, *surface->format))
+        return false;
+    const FramePlacement place = placeFrame(surface->w, surface->h);
+    if (full) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    *shown = SDL_Rect{0, 0, surface->w, surface->h};
+    // A surface smaller than the frame (never below the window's minimum size) shows black.
+    if (place.left < 0 || place.top < 0) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    const int top = place.top + first * place.scale;
+    scaleRows(backend().screen, window.palette.data(), first, last, place.scale,
+              pixels + static_cast<ptrdiff_t>(top) * surface->pitch + place.left * 4,
+              surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!full)
+        *shown = SDL_Rect{place.left, top, kWidth * place.scale, (last - first + 1) * place.scale};
+    return true;
+}
+
+void drawWithRenderer(PlatformWindow& window, int first, int last)
+{
+    const SDL_Rect rows{0, first, kWidth, last - first + 1};
+    SDL_UpdateTexture(window.texture, &rows, backend().screen + first * kWidth, kWidth * 2);
+    SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(window.renderer);
+    SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
+}
+
+double msSince(uint64_t counter)
+{
+    const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    return static_cast<double>(SDL_GetPerformanceCounter() - counter) / ticksPerMs;
+}
+
+/** A pass that presents nothing still takes one refresh period, so the loop never spins. */
+void waitWithoutPresent()
+{
+    Backend& b = backend();
+    if (b.lastPresent != 0) {
+        const uint32_t delay = b.pacer.delayWithoutPresent(msSince(b.lastPresent));
+        if (delay > 0) SDL_Delay(delay);
+    }
+    b.lastPresent = SDL_GetPerformanceCounter();
+}
+
+void present(PlatformWindow& window)
+{
+    Backend& b = backend();
+    if (window.useSurface ? window.sdl == nullptr
+                          : window.renderer == nullptr || window.texture == nullptr)
+        return;
+    const bool full = window.redrawNeeded || !window.shownValid;
+    int first = 0;
+    int last = kHeight - 1;
+    if (!full && !changedRows(b.screen, window.shown, &first, &last)) {
+        waitWithoutPresent(); // the frame on screen is this frame
+        return;
+    }
+    if (full) {
+        first = 0;
+        last = kHeight - 1;
+    }
+    SDL_Rect rect{};
+    if (window.useSurface) {
+        if (!drawIntoSurface(window, first, last, full, &rect)) {
+            window.shownValid = false;
+            waitWithoutPresent();
+            return;
+        }
+    } else {
+        drawWithRenderer(window, first, last);
+    }
+    std::memcpy(window.shown + first * kWidth, b.screen + first * kWidth,
+                static_cast<size_t>(last - first + 1) * kWidth * 2);
+    window.shownValid = true;
+    window.redrawNeeded = false;
+
+    if (b.lastPresent != 0) {
+        const uint32_t delay = b.pacer.delayBeforePresent(msSince(b.lastPresent));
+        if (delay > 0) SDL_Delay(delay);
+    }
+    b.lastPresent = SDL_GetPerformanceCounter();
+    if (window.useSurface)
+        SDL_UpdateWindowSurfaceRects(window.sdl, &rect, 1);
+    else
+        SDL_RenderPresent(window.renderer);
+    b.pacer.presented(msSince(b.lastPresent));
+}
+
+} // namespace
+
+bool isLive(WindowHandle window) { return window != nullptr && window == backend().window.get(); }
+
+void destroyWindowObjects(PlatformWindow& window)
+{
+    if (window.texture != nullptr) SDL_DestroyTexture(window.texture);
+    if (window.renderer != nullptr) SDL_DestroyRenderer(window.renderer);
+    if (window.sdl != nullptr) SDL_DestroyWindow(window.sdl);
+    window.texture = nullptr;
+    window.renderer = nullptr;
+    window.sdl = nullptr;
+}
+
+void configurePacer(PlatformWindow& window)
+{
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window.sdl);
+    const int refresh =
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    // The window's surface is shown at once, never at the blank.
+    SDL_RendererInfo info{};
+    const bool vsync = window.renderer != nullptr &&
+                       SDL_GetRendererInfo(window.renderer, &info) == 0 &&
+                       (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    backend().pacer.configure(refresh, vsync);
+}
+
+void frameNeedsRedraw()
+{
+    if (PlatformWindow* window = backend().window.get()) window->redrawNeeded = true;
+}
+
+void windowToScreen(int x, int y, int* screenX, int* screenY)
+{
+    *screenX = x;
+    *screenY = y;
+    PlatformWindow* window = backend().window.get();
+    if (window == nullptr || !window->useSurface || window->sdl == nullptr) return;
+    // Mouse positions come in window coordinates, the surface in pixels (HiDPI).
+    const SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window->sdl, &width, &height);
+    if (surface == nullptr || width <= 0 || height <= 0) return;
+    const int64_t px = static_cast<int64_t>(x) * surface->w / width;
+    const int64_t py = static_cast<int64_t>(y) * surface->h / height;
+    placeFrame(surface->w, surface->h)
+        .toFrame(static_cast<int>(px), static_cast<int>(py), screenX, screenY);
+}
+
+void toggleFullScreen(PlatformWindow& window)
+{
+    if (window.sdl == nullptr) return;
+    const bool full = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window.sdl, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+} // namespace sdlbackend
+
+using sdlbackend::Backend;
+using sdlbackend::backend;
+using sdlbackend::isLive;
+using sdlbackend::kHeight;
+using sdlbackend::kWidth;
+
+// --- display library --------------------------------------------------------
+
+int GXOpenDisplay(WindowHandle window, uint32_t /*flags*/)
+{
+    if (!isLive(window)) return 0;
+    backend().displayOpen = true;
+    return 1;
+}
+
+GXDisplayProperties GXGetDisplayProperties()
+{
+    return GXDisplayProperties{kWidth, kHeight, 2, kWidth * 2, 16, kfDirect565};
+}
+
+void* GXBeginDraw()
+{
+    Backend& b = backend();
+    if (!b.displayOpen) return nullptr;
+    b.drawing = true;
+    return b.screen;
+}
+
+int GXEndDraw()
+{
+    Backend& b = backend();
+    if (!b.drawing) return 0;
+    b.drawing = false;
+    // After the window is gone the frame has nowhere to go; the call still succeeds.
+    if (b.window) sdlbackend::present(*b.window);
+    return 1;
+}
+
+int GXCloseDisplay()
+{
+    Backend& b = backend();
+    b.displayOpen = false;
+    b.drawing = false;
+    return 1;
+}
+
+// --- the window ---------------------------------------------------------------
+
+bool registerWindowClass(const char* className, uint32_t /*classStyle*/, WindowProc proc)
+{
+    if (className == nullptr || proc == nullptr) return false;
+    backend().className = className;
+    backend().classProc = proc;
+    return true;
+}
+
+WindowHandle createWindow(const char* className, const char* title, uint32_t style)
+{
+    Backend& b = backend();
+    // One game window at a time.
+    if (className == nullptr || b.classProc == nullptr || b.className != className || b.window)
+        return nullptr;
+    if (!sdlbackend::startVideo()) return nullptr;
+    auto window = std::make_unique<PlatformWindow>();
+    window->proc = b.classProc;
+    if (!sdlbackend::createWindowObjects(*window, title != nullptr ? title : "",
+                                         (style & kWindowVisible) != 0)) {
+        sdlbackend::destroyWindowObjects(*window);
+        return nullptr;
+    }
+    b.lastPresent = 0;
+    b.window = std::move(window);
+    sdlbackend::resetEventState();
+    return b.window.get();
+}
+
+// The game asks for a full-screen window of 240 x 320 at (0, 0). On the desktop the
+// window keeps the size and place the backend gave it and the player's choice of full
+// screen (F11, Alt+Enter); these calls are accepted for a live window.
+bool setFullScreen(WindowHandle window, uint32_t /*flags*/) { return isLive(window); }
+bool moveWindow(WindowHandle window, int, int, int, int, bool) { return isLive(window); }
+bool updateWindow(WindowHandle window) { return isLive(window); }
+
+bool showWindow(WindowHandle window, int showCommand)
+{
+    if (!isLive(window) || window->sdl == nullptr) return false;
+    if (showCommand == 0)
+        SDL_HideWindow(window->sdl);
+    else
+        SDL_ShowWindow(window->sdl);
+    return true;
+}
+
+bool getWindowRect(WindowHandle window, WindowRect* rect)
+{
+    if (!isLive(window) || rect == nullptr) return false;
+    // The game's window covers its 240 x 320 screen, whatever the size on the desktop.
+    *rect = WindowRect{0, 0, kWidth, kHeight};
+    return true;
+}
+
+bool destroyWindow(WindowHandle window)
+{
+    Backend& b = backend();
+    if (!isLive(window)) return false;
+    window->proc(window, kMsgDestroy, 0, 0);
+    // The procedure may have destroyed the window itself meanwhile.
+    if (!isLive(window)) return true;
+    sdlbackend::destroyWindowObjects(*window);
+    b.window.reset();
+    sdlbackend::resetEventState();
+    return true;
+}
