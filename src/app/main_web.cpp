@@ -118,25 +118,30 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
 {
     static std::string text;
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "{\"running\":%s,\"mode\":%d,\"gameRunning\":%s,\"paused\":%s,\"energy\":%d,"
-                  "\"bolts\":%d,\"aimAngle\":%.17g,\"soundOn\":%d,\"volume\":%d,"
-                  "\"keys\":[%u,%u,%u,%u],\"bestScore\":%u,\"bestName\":[%u,%u,%u],"
-                  "\"tick\":%u}",
-                  running ? "true" : "false", static_cast<int>(frontend.ScreenMode),
-                  game.gameRunning != 0 ? "true" : "false", game.paused != 0 ? "true" : "false",
-                  game.energy,
-                  [] {
-                      int n = 0;
-                      for (const Bolt& bolt : game.bolts)
-                          n += bolt.active != 0;
-                      return n;
-                  }(),
-                  game.aimAngle, settings.SoundOn, settings.Volume, input.KeyBindings[0],
-                  input.KeyBindings[1], input.KeyBindings[2], input.KeyBindings[3],
-                  highScores.table[0].score, highScores.table[0].name[0],
-                  highScores.table[0].name[1], highScores.table[0].name[2], app.clock.tick);
+    std::snprintf(
+        line, sizeof line,
+        "{\"running\":%s,\"mode\":%d,\"gameRunning\":%s,\"paused\":%s,\"energy\":%d,"
+        "\"bolts\":%d,\"aimAngle\":%.17g,\"soundOn\":%d,\"volume\":%d,"
+        "\"keys\":[%u,%u,%u,%u],\"bestScore\":%u,\"bestName\":[%u,%u,%u],"
+        "\"tick\":%u}",
+        running ? "true" : "false", static_cast<int>(frontend.ScreenMode),
+        game.gameRunning != 0 ? "true" : "false", game.paused != 0 ? "true" : "false", game.energy,
+        [] {
+            int n = 0;
+            for (const Bolt& bolt : game.bolts)
+                n += bolt.active != 0;
+            return n;
+        }(),
+        game.aimAngle, settings.SoundOn, settings.Volume, input.KeyBindings[0],
+        input.KeyBindings[1], input.KeyBindings[2], input.KeyBindings[3], highScores.table[0].score,
+        highScores.table[0].name[0], highScores.table[0].name[1], highScores.table[0].name[2],
+        app.clock.tick);
     text = line;
+    text.pop_back(); // the closing brace: the table follows
+    text += ",\"scores\":[";
+    for (int i = 0; i < 10; ++i)
+        text += (i ? "," : "") + std::to_string(highScores.table[i].score);
+    text += "]}";
     return text.c_str();
 }
 

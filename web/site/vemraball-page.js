@@ -74,7 +74,9 @@
     }
     const size = fit(roomWidth, roomHeight, ratio);
     const left = snap(roomLeft + (roomWidth - size.width) / 2, ratio);
-    const top = snap((roomHeight - size.height) / 2, ratio);
+    // In portrait the picture and the buttons below it are centred together.
+    const below = pads && !landscape ? PAD_BELOW : 0;
+    const top = snap(Math.max(0, (pageHeight - size.height - below) / 2), ratio);
     Object.assign(canvas.style, {
       left: left + 'px', top: top + 'px', width: size.width + 'px', height: size.height + 'px',
     });
@@ -83,10 +85,10 @@
       place(padTurn, 0, 0, PAD_SIDE, pageHeight, 'column');
       place(padAct, pageWidth - PAD_SIDE, 0, PAD_SIDE, pageHeight, 'column');
     } else {
-      const below = top + size.height;
-      const bottom = Math.min(pageHeight, below + PAD_BELOW);
-      place(padTurn, 0, below, pageWidth / 2, bottom - below, 'row');
-      place(padAct, pageWidth / 2, below, pageWidth / 2, bottom - below, 'row');
+      const padTop = top + size.height;
+      const padHeight = Math.min(PAD_BELOW, pageHeight - padTop);
+      place(padTurn, 0, padTop, pageWidth / 2, padHeight, 'row');
+      place(padAct, pageWidth / 2, padTop, pageWidth / 2, padHeight, 'row');
     }
   }
 

@@ -21,10 +21,16 @@ mergeInto(LibraryManager.library, {
   /**
    * The game's data folder lives in the memory file system at /data. Every change the
    * game makes there (a file written and closed, a rename, a delete) is written through
-   * to IndexedDB at once, one record per file, in the order the changes were made; each
-   * record is replaced whole, so a file in storage is always one the game wrote
-   * completely. load() fills /data from storage before the program starts (each start,
-   * as another tab may have changed the files meanwhile).
+   * to IndexedDB, one record per file, in the order the changes were made; each record is
+   * replaced whole, so a file in storage is always one the game wrote completely.
+   *
+   * IndexedDB is asynchronous, and a page that is being closed or reloaded may go before
+   * its transaction commits (the settings are written exactly then, at the program's end).
+   * So each change also goes, in the same moment and synchronously, into a small journal
+   * in localStorage, which is cleared once IndexedDB holds the change: the change has
+   * reached storage before the page can be killed. load() fills /data from IndexedDB with
+   * the journal laid over it (each start, as another tab may have changed the files), and
+   * writes a journal left behind by a killed page into IndexedDB.
    */
   $WebStorage__deps: ['$FS'],
   $WebStorage__postset: 'WebStorage.install(); Module["webStorage"] = WebStorage;',
@@ -34,6 +40,8 @@ mergeInto(LibraryManager.library, {
     store: 'files',
     db: null,
     loading: false,
+    journalKey: 'vemraball-unsaved-files',
+    batch: null,
     pending: 0,
     waiters: [],
     failures: 0,
@@ -59,6 +67,36 @@ mergeInto(LibraryManager.library, {
         WebStorage.changed(path);
         return result;
       };
+    },
+
+    /** The journal: file name -> base64 of its bytes, or null for a deleted file. */
+    readJournal: function() {
+      try {
+        var text = localStorage.getItem(WebStorage.journalKey);
+        var journal = text ? JSON.parse(text) : {};
+        return journal && typeof journal === 'object' ? journal : {};
+      } catch (e) {
+        return {};
+      }
+    },
+
+    writeJournal: function(journal) {
+      try {
+        if (Object.keys(journal).length === 0) localStorage.removeItem(WebStorage.journalKey);
+        else localStorage.setItem(WebStorage.journalKey, JSON.stringify(journal));
+      } catch (e) { /* no localStorage: IndexedDB alone */ }
+    },
+
+    toBase64: function(buffer) {
+      var bytes = new Uint8Array(buffer), text = '';
+      for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
+      return btoa(text);
+    },
+
+    fromBase64: function(text) {
+      var raw = atob(text), bytes = new Uint8Array(raw.length);
+      for (var i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+      return bytes.buffer;
     },
 
     /** The record name of a path in the data folder, or null for other paths. */
@@ -103,7 +141,18 @@ mergeInto(LibraryManager.library, {
           tx.oncomplete = function() { resolve(records); };
           tx.onerror = tx.onabort = function() { reject(tx.error); };
         });
+      }).catch(function() {
+        // No IndexedDB here (or it failed): the journal alone keeps the files.
+        WebStorage.failures++;
+        return {};
       }).then(function(records) {
+        // A journal left behind: changes newer than what IndexedDB holds.
+        var journal = WebStorage.readJournal();
+        Object.keys(journal).forEach(function(name) {
+          if (journal[name] === null) delete records[name];
+          else records[name] = WebStorage.fromBase64(journal[name]);
+          if (WebStorage.db) WebStorage.queue(name, journal[name] === null ? null : records[name], journal[name]);
+        });
         // Copies of what storage holds are no changes to write back.
         WebStorage.loading = true;
         try {
@@ -118,46 +167,70 @@ mergeInto(LibraryManager.library, {
           WebStorage.loading = false;
         }
         return true;
-      }, function() {
-        WebStorage.failures++;
-        return false;
       });
     },
 
     /** A file of the data folder changed: its record now holds what the file holds, or is
-     *  deleted with the file. The transaction starts at once and commits as soon as it
-     *  can, so that it goes through even when the page is being hidden. */
+     *  deleted with the file. The changes of one task of the page (the settings' new file
+     *  written, then renamed over the old one) go to storage in one transaction, which
+     *  starts before the task ends and commits as soon as it can, so that it goes through
+     *  even when the page is being hidden or unloaded. */
     changed: function(path) {
       var name = WebStorage.nameOf(path);
       if (name === null || WebStorage.loading) return;
       var bytes = null;
       try {
         var node = FS.lookupPath(path).node;
-        if (FS.isFile(node.mode)) bytes = FS.readFile(path);
+        if (FS.isFile(node.mode)) bytes = FS.readFile(path).slice().buffer;
       } catch (e) { /* deleted */ }
-      var db = WebStorage.db;
-      if (!db) {
-        // Storage was never opened (no IndexedDB): the files live for this page only.
-        WebStorage.failures++;
-        return;
+      var text = bytes ? WebStorage.toBase64(bytes) : null;
+      var journal = WebStorage.readJournal();
+      journal[name] = text;
+      WebStorage.writeJournal(journal);
+      if (WebStorage.db) WebStorage.queue(name, bytes, text);
+    },
+
+    /** Adds a change to the transaction of this task (`text`: the journal's entry). */
+    queue: function(name, bytes, text) {
+      if (!WebStorage.batch) {
+        WebStorage.batch = new Map();
+        WebStorage.pending++;
+        Promise.resolve().then(WebStorage.flush);
       }
-      var tx;
-      try {
-        tx = db.transaction(WebStorage.store, 'readwrite');
-        var store = tx.objectStore(WebStorage.store);
-        if (bytes) store.put(bytes.slice().buffer, name); else store.delete(name);
-      } catch (e) {
-        WebStorage.failures++;
-        return;
-      }
-      WebStorage.pending++;
+      WebStorage.batch.delete(name); // the latest change of a name goes last
+      WebStorage.batch.set(name, { bytes: bytes, text: text });
+    },
+
+    flush: function() {
+      var batch = WebStorage.batch;
+      WebStorage.batch = null;
       var done = function(ok) {
-        if (!ok) WebStorage.failures++;
+        if (ok) {
+          // IndexedDB holds these changes: their journal entries go, unless changed since.
+          var journal = WebStorage.readJournal();
+          batch.forEach(function(change, name) {
+            if (name in journal && journal[name] === change.text) delete journal[name];
+          });
+          WebStorage.writeJournal(journal);
+        } else {
+          WebStorage.failures++;
+        }
         if (--WebStorage.pending > 0) return;
         var waiters = WebStorage.waiters;
         WebStorage.waiters = [];
         waiters.forEach(function(resolve) { resolve(); });
       };
+      var tx;
+      try {
+        tx = WebStorage.db.transaction(WebStorage.store, 'readwrite', { durability: 'strict' });
+        var store = tx.objectStore(WebStorage.store);
+        batch.forEach(function(change, name) {
+          if (change.bytes) store.put(change.bytes, name); else store.delete(name);
+        });
+      } catch (e) {
+        done(false);
+        return;
+      }
       tx.oncomplete = function() { done(true); };
       tx.onerror = tx.onabort = function() { done(false); };
       if (tx.commit) tx.commit();
@@ -172,7 +245,7 @@ mergeInto(LibraryManager.library, {
 
   // --- display ---------------------------------------------------------------------
 
-  $WebDisplay: { context: null, image: null },
+  $WebDisplay: { context: null, image: null, shown: false },
 
   /** Puts one frame of width x height RGBA pixels (at `rgba` in the module's memory) on
    *  the canvas. The canvas keeps the game's size; CSS scales it up by whole pixels. */
@@ -189,6 +262,11 @@ mergeInto(LibraryManager.library, {
     }
     WebDisplay.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
     WebDisplay.context.putImageData(WebDisplay.image, 0, 0);
+    if (!WebDisplay.shown) {
+      // The time from navigation to the first game frame, for the page's benchmark.
+      WebDisplay.shown = true;
+      if (typeof performance !== 'undefined' && performance.mark) performance.mark('vemra-first-frame');
+    }
   },
 
   // --- input and lifecycle -----------------------------------------------------------
@@ -272,7 +350,7 @@ mergeInto(LibraryManager.library, {
   },
 
   /** Sets up the page's events, once, when the game window is first created. */
-  webInstall__deps: ['$WebInput'],
+  webInstall__deps: ['$WebInput', '$WebStorage'],
   webInstall: function() { WebInput.install(); },
 
   /** The program runs (1) or has ended (0); the page's onProgramState hears of it. */
@@ -345,6 +423,32 @@ mergeInto(LibraryManager.library, {
       return buffer;
     },
 
+    write: function(data, length) {
+      var ctx = WebAudio.context;
+      if (!WebAudio.open || !ctx || ctx.state !== 'running') { WebAudio.dropped++; return; }
+      var buffer = WebAudio.bufferFor(data, length);
+      if (!buffer) return;
+      var source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(WebAudio.gain);
+      var start = Math.max(ctx.currentTime, WebAudio.queueEnd);
+      source.start(start);
+      var entry = { source: source, data: data, start: start, end: start + buffer.duration };
+      WebAudio.queueEnd = entry.end;
+      WebAudio.queue.push(entry);
+      WebAudio.written++;
+      source.onended = function() {
+        var i = WebAudio.queue.indexOf(entry);
+        if (i >= 0) WebAudio.queue.splice(i, 1);
+      };
+    },
+
+    reset: function() {
+      WebAudio.queue.forEach(WebAudio.stop);
+      WebAudio.queue = [];
+      WebAudio.queueEnd = 0;
+    },
+
     stop: function(entry) {
       entry.source.onended = null;
       try { entry.source.stop(); } catch (e) { /* not started */ }
@@ -369,25 +473,7 @@ mergeInto(LibraryManager.library, {
 
   /** Queues `length` bytes of samples at `data` behind whatever is queued. */
   webAudioWrite__deps: ['$WebAudio'],
-  webAudioWrite: function(data, length) {
-    var ctx = WebAudio.context;
-    if (!WebAudio.open || !ctx || ctx.state !== 'running') { WebAudio.dropped++; return; }
-    var buffer = WebAudio.bufferFor(data, length);
-    if (!buffer) return;
-    var source = ctx.createBufferSource();
-    source.buffer = buffer;
-    source.connect(WebAudio.gain);
-    var start = Math.max(ctx.currentTime, WebAudio.queueEnd);
-    source.start(start);
-    var entry = { source: source, data: data, start: start, end: start + buffer.duration };
-    WebAudio.queueEnd = entry.end;
-    WebAudio.queue.push(entry);
-    WebAudio.written++;
-    source.onended = function() {
-      var i = WebAudio.queue.indexOf(entry);
-      if (i >= 0) WebAudio.queue.splice(i, 1);
-    };
-  },
+  webAudioWrite: function(data, length) { WebAudio.write(data, length); },
 
   /** The samples at `data` are about to be freed: they stop playing and are forgotten. */
   webAudioForget__deps: ['$WebAudio'],
@@ -402,11 +488,7 @@ mergeInto(LibraryManager.library, {
 
   /** Stops what plays and empties the queue at once. */
   webAudioReset__deps: ['$WebAudio'],
-  webAudioReset: function() {
-    WebAudio.queue.forEach(WebAudio.stop);
-    WebAudio.queue = [];
-    WebAudio.queueEnd = 0;
-  },
+  webAudioReset: function() { WebAudio.reset(); },
 
   /** Level 0..65535 of the device, applied at once to what plays. */
   webAudioVolume__deps: ['$WebAudio'],
@@ -419,9 +501,7 @@ mergeInto(LibraryManager.library, {
    *  next start, which needs no new tap to be heard. */
   webAudioClose__deps: ['$WebAudio'],
   webAudioClose: function() {
-    WebAudio.queue.forEach(WebAudio.stop);
-    WebAudio.queue = [];
-    WebAudio.queueEnd = 0;
+    WebAudio.reset();
     WebAudio.buffers = {};
     WebAudio.open = false;
   },

@@ -159,8 +159,7 @@ void post(uint32_t message, uint32_t wparam, uint32_t lparam)
     Backend& b = backend();
     if (!b.window) return;
     const Message m{b.window.get(), message, wparam, lparam};
-    if (message == kMsgStylusMove && !b.queue.empty() &&
-        b.queue.back().message == kMsgStylusMove) {
+    if (message == kMsgStylusMove && !b.queue.empty() && b.queue.back().message == kMsgStylusMove) {
         b.queue.back() = m; // the game takes one message a frame: keep the newest position
         return;
     }
