@@ -26,6 +26,9 @@ const PAGES = [
 ];
 
 const POINTS = [[0, 0], [239, 319], [5, 200], [200, 5], [77, 33]];
+/** A finger at the picture's bottom edge may be moved onto the button below it by the
+ *  browser's touch adjustment, as on a real phone; fingers test the inside and the top. */
+const TOUCH_POINTS = [[0, 0], [238, 0], [238, 290], [5, 200], [200, 5], [77, 33]];
 
 for (const viewport of PAGES) {
   test(`${viewport.name}: ${viewport.width} x ${viewport.height} @${viewport.deviceScaleFactor}`, async () => {
@@ -70,13 +73,33 @@ for (const viewport of PAGES) {
         assert.equal(await page.$$eval('.pad', (list) => list.every((p) => p.hidden)), true);
       }
 
-      // A press at the centre of a game pixel reaches the game as that pixel.
-      for (const [x, y] of POINTS) {
+      // A press (a finger on a touch screen, else the mouse) at the centre of a game pixel
+      // reaches the game as that pixel.
+      for (let [x, y] of viewport.hasTouch ? TOUCH_POINTS : POINTS) {
         const p = await h.pagePoint(page, x, y);
-        await page.mouse.move(p.x, p.y);
-        await page.mouse.down();
-        const last = await page.evaluate(() => Module.webInput.last);
-        await page.mouse.up();
+        if (viewport.hasTouch) {
+          // Touch points go to the browser in whole CSS pixels: the game pixel under the
+          // point that is really touched.
+          p.x = Math.round(p.x);
+          p.y = Math.round(p.y);
+          x = Math.floor((p.x - box.left) * 240 / box.width);
+          y = Math.floor((p.y - box.top) * 320 / box.height);
+        }
+        if (viewport.hasTouch) {
+          await page.touchscreen.touchStart(p.x, p.y);
+        } else {
+          await page.mouse.move(p.x, p.y);
+          await page.mouse.down();
+        }
+        // The page handles the event in a task of its own: wait for it to arrive.
+        let last = null;
+        for (let i = 0; i < 100; i++) {
+          last = await page.evaluate(() => Module.webInput.last);
+          if (last && last.message === 0x0201 && last.x === x && last.y === y) break;
+          await h.frames(page, 1);
+        }
+        if (viewport.hasTouch) await page.touchscreen.touchEnd(); else await page.mouse.up();
+        await h.frames(page, 2);
         assert.deepEqual({ x: last.x, y: last.y }, { x, y }, `game pixel (${x}, ${y})`);
       }
       assert.deepEqual(errors, []);
