@@ -5,20 +5,18 @@
  *  the loop and the shutdown of the desktop follow, and the page shows its cover; a tap
  *  there calls vemra_start again, so the program runs anew in the same page. */
 #include "app/app.h"
-#include "app/settings_file.h"
-#include "app/statics.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "platform/web/web.h"
-#include "sound/sound.h"
+#include "program/program.h"
+#include "program/settings.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <cstdio>
-#include <new>
 #include <string>
 
 namespace {
@@ -27,31 +25,6 @@ bool running = false;
 /** Counts the runs of the program in this page, so that a frame callback of an ended run
  *  never drives the next one. */
 uint32_t runNumber = 0;
-
-/** Puts the program into the state of a fresh process: every global zero, the static
- *  objects newly constructed. */
-void resetProgramState()
-{
-    renderer.~Renderer3D();
-    new (&renderer) Renderer3D();
-    canvas = Canvas2D();
-    for (Model3D* model : {&turretModel, &carouselModel, &eyeballModel}) {
-        model->~Model3D();
-        new (model) Model3D();
-    }
-    for (SoundEffect& effect : soundEffects) {
-        effect.~SoundEffect();
-        new (&effect) SoundEffect();
-    }
-    soundDevice = nullptr;
-    surfaces = SurfaceSet{};
-    app = AppState{};
-    settings = Settings{};
-    game = GameState{};
-    frontend = FrontEndState{};
-    input = InputState{};
-    highScores = HighScoreState{};
-}
 
 /** The end of the loop and the desktop's shutdown, then the page is told. */
 void finish()
@@ -135,7 +108,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         game.aimAngle, settings.SoundOn, settings.Volume, input.KeyBindings[0],
         input.KeyBindings[1], input.KeyBindings[2], input.KeyBindings[3], highScores.table[0].score,
         highScores.table[0].name[0], highScores.table[0].name[1], highScores.table[0].name[2],
-        app.clock.tick);
+        program.clock.tick);
     text = line;
     text.pop_back(); // the closing brace: the table follows
     text += ",\"scores\":[";
