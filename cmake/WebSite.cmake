@@ -20,7 +20,11 @@ set(_list "  './',\n")
 foreach(f ${_files})
   file(SHA256 ${SITE_DIR}/${f} _sha)
   string(APPEND _digests "${f} ${_sha}\n")
-  string(APPEND _list "  './${f}',\n")
+  # The largest icon is only for installing the app, which happens online: the worker keeps
+  # it when the browser first asks for it, not at every first visit.
+  if(NOT f STREQUAL "icons/icon-512.png")
+    string(APPEND _list "  './${f}',\n")
+  endif()
 endforeach()
 string(SHA256 VEMRA_CACHE_VERSION "${_digests}")
 string(SUBSTRING ${VEMRA_CACHE_VERSION} 0 16 VEMRA_CACHE_VERSION)
