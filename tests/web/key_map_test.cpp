@@ -58,4 +58,13 @@ TEST(WebKeyMap, LeavesTheBrowsersOwnKeysToTheBrowser)
     EXPECT_FALSE(webbackend::leaveToBrowser(nullptr, false, false, false));
 }
 
+TEST(WebKeyMap, FullScreenKeysAreTheBrowsers)
+{
+    EXPECT_TRUE(webbackend::isFullScreenToggle("F11", false));
+    EXPECT_TRUE(webbackend::isFullScreenToggle("Enter", true));
+    EXPECT_FALSE(webbackend::isFullScreenToggle("Enter", false));
+    EXPECT_FALSE(webbackend::isFullScreenToggle("F10", false));
+    EXPECT_FALSE(webbackend::isFullScreenToggle(nullptr, true));
+}
+
 } // namespace

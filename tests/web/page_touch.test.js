@@ -145,28 +145,50 @@ test('the Fire button sends the key bound to Fire after a rebinding', async () =
   }
 });
 
+/** Plays the running game to its end with touch only: for the first 36 seconds the turret
+ *  is dragged onto each coil in turn and fires at it (a disarmed coil cannot discharge), so
+ *  that the game lasts beyond the tenth best time; then it fires between the coils until
+ *  the ball is gone. Resolves to the state after the end. */
+async function playToTheEnd(page) {
+  const coils = [[24, 26], [215, 24], [215, 210], [26, 214]];
+  const between = [[120, 300], [10, 120], [120, 10], [230, 120]];
+  const start = Date.now();
+  let state = await h.probe(page);
+  for (let round = 0; state.gameRunning && round < 1000; round++) {
+    const defend = Date.now() - start < 36000;
+    const [x, y] = (defend ? coils : between)[round % 4];
+    await drag(page, [120, 160], [x, y], defend ? 20 : 10);
+    await h.touchButton(page, FIRE);
+    state = await h.probe(page);
+  }
+  await h.frames(page, 5);
+  return h.probe(page);
+}
+
 test('a whole game with touch only, its score entered and kept over a reload', async () => {
   const { page, errors } = await phone();
   try {
     await tapIntoGame(page);
-    // Aim by dragging, fire with the button, between the coils, until the ball is gone.
-    const targets = [[120, 300], [10, 120], [120, 10], [230, 120]];
-    let state = await h.probe(page);
-    for (let round = 0; state.gameRunning && round < 400; round++) {
-      const [x, y] = targets[round % targets.length];
-      await drag(page, [120, 160], [x, y], 10);
-      await h.touchButton(page, FIRE);
-      state = await h.probe(page);
+    // A game whose time is not among the ten best ends on the play screen; another one
+    // starts from the pause menu.
+    let end = await playToTheEnd(page);
+    for (let attempt = 1; end.mode !== h.Mode.NameEntry && attempt < 3; attempt++) {
+      assert.equal(end.gameRunning, false, 'the game ended');
+      await h.tap(page, 120, 108); // New Game
+      await h.until(page, 'p.gameRunning && p.paused');
+      await h.touchButton(page, PAUSE);
+      await h.until(page, '!p.paused');
+      end = await playToTheEnd(page);
     }
-    assert.equal(state.gameRunning, false, 'the game ended');
-    const entry = await h.until(page, `p.mode === ${h.Mode.NameEntry}`);
+    assert.equal(end.gameRunning, false, 'the game ended');
+    assert.equal(end.mode, h.Mode.NameEntry, 'a time among the ten best');
     // The name: two taps on the letter sheet, then Done.
     await h.tap(page, 57, 30);
     await h.tap(page, 71, 30);
     await h.tap(page, 38, 170);
     const table = await h.until(page, `p.mode !== ${h.Mode.NameEntry}`);
-    const score = table.scores.find((s) => !entry.scores.includes(s));
-    assert.ok(score > 0, `a new score in ${table.scores}`);
+    const score = table.scores.find((s) => !end.scores.includes(s));
+    assert.ok(score > 30000, `a new score in ${table.scores}`);
 
     await page.reload({ waitUntil: 'load' });
     const again = await h.until(page, 'p.running');

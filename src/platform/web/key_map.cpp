@@ -88,4 +88,10 @@ bool leaveToBrowser(const char* key, bool ctrl, bool alt, bool meta)
     return key != nullptr && functionKey(key) != 0;
 }
 
+bool isFullScreenToggle(const char* key, bool alt)
+{
+    if (key == nullptr) return false;
+    return std::strcmp(key, "F11") == 0 || (alt && std::strcmp(key, "Enter") == 0);
+}
+
 } // namespace webbackend

@@ -20,4 +20,8 @@ uint8_t virtualKeyFor(const char* key, const char* code);
  *  game still gets them, but the page does not take them from the browser. */
 bool leaveToBrowser(const char* key, bool ctrl, bool alt, bool meta);
 
+/** True for the keys that switch full screen, F11 and Alt+Enter: as on the desktop they
+ *  never reach the game; here the browser switches. */
+bool isFullScreenToggle(const char* key, bool alt);
+
 } // namespace webbackend

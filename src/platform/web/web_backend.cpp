@@ -104,6 +104,7 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*userD
 {
     Backend& b = backend();
     const bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (webbackend::isFullScreenToggle(event->key, event->altKey != 0)) return false;
     const uint8_t code = webbackend::virtualKeyFor(event->key, event->code);
     const bool mine = !webbackend::leaveToBrowser(event->key, event->ctrlKey != 0,
                                                   event->altKey != 0, event->metaKey != 0);
