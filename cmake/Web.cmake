@@ -27,6 +27,12 @@ endforeach()
 
 # C++20 that Debian's Emscripten library lacks.
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/web/toolchain_compat.h")
+# WebAssembly's SIMD and bulk memory operations (every current browser: Chrome and Edge 91,
+# Firefox 89, Safari 16.4 and later): the frame's fills, copies and blits run at about
+# twice the speed. Each lane computes as the scalar code does (no fused multiply-add, no
+# fast maths), so the results stay those of the native build (tests/web compares them).
+add_compile_options(-msimd128 -mbulk-memory)
+add_link_options(-msimd128 -mbulk-memory)
 
 # The game's libraries; the desktop backend has no place here.
 set(VEMRA_BUILD_SDL OFF)
