@@ -8,7 +8,18 @@ cd "$(dirname "$0")/.."
 ensure_packages build-essential cmake g++ clang libclang-rt-14-dev clang-format pkg-config \
     libsdl2-dev libpng-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick x11-utils openbox file \
-    dpkg-dev desktop-file-utils appstream
+    dpkg-dev desktop-file-utils appstream \
+    emscripten chromium
+
+# The web version: its tests run on the machine's own Node (Debian's nodejs is not
+# installed, so that it cannot replace that one), drive Chromium with puppeteer-core from
+# tests/web/package-lock.json, and use the site and the WebAssembly runner built here.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "test.sh: Node.js (18 or later) with npm is needed on PATH for the web tests" >&2
+    exit 1
+fi
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+./scripts/web.sh build
 
 export CC=clang CXX=clang++
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVEMRA_SANITIZE=ON -DVEMRA_FUZZ=ON \

@@ -1,0 +1,112 @@
+# The browser build, configured with Emscripten's toolchain (emcmake cmake ...; see
+# scripts/web.sh, which does all of this). It builds:
+#   ${VEMRA_SITE_DIR}      the static site: index.html, vemraball.js + .wasm, the style and
+#                          the page's script, the web app manifest, its icons and the
+#                          service worker (target web-site, part of ALL);
+#   ${VEMRA_RUNNER_DIR}    vemraball-headless.js + .wasm, the scripted runner for Node with
+#                          the native runner's command line; its files are the real ones of
+#                          the machine.
+# The build tools (the asset generator, the resource embedder, the icon painter) must run on
+# the machine that builds, so they come from a native build of this project, named by
+# VEMRA_HOST_TOOLS.
+
+set(VEMRA_HOST_TOOLS "" CACHE PATH "Native build folder holding vemra-assetgen, vemra-embed and vemra-web-icons")
+set(VEMRA_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the static site is written")
+set(VEMRA_RUNNER_DIR ${CMAKE_BINARY_DIR}/runner CACHE PATH "Where the runner for Node is written")
+if(NOT VEMRA_HOST_TOOLS)
+  message(FATAL_ERROR "The browser build needs VEMRA_HOST_TOOLS, a native build folder "
+                      "(scripts/web.sh makes one)")
+endif()
+
+foreach(tool vemra-assetgen vemra-embed vemra-web-icons)
+  find_program(_vemra_tool_${tool} NAMES ${tool} PATHS ${VEMRA_HOST_TOOLS}
+               PATH_SUFFIXES assets tools web NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  add_executable(${tool} IMPORTED)
+  set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${_vemra_tool_${tool}})
+endforeach()
+
+# C++20 that Debian's Emscripten library lacks.
+add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/web/toolchain_compat.h")
+# WebAssembly's SIMD and bulk memory operations (every current browser: Chrome and Edge 91,
+# Firefox 89, Safari 16.4 and later): the frame's fills, copies and blits run at about
+# twice the speed. Each lane computes as the scalar code does (no fused multiply-add, no
+# fast maths), so the results stay those of the native build (tests/web compares them).
+add_compile_options(-msimd128 -mbulk-memory)
+add_link_options(-msimd128 -mbulk-memory)
+
+# The game's libraries; the desktop backend has no place here.
+set(VEMRA_BUILD_SDL OFF)
+add_subdirectory(src)
+add_subdirectory(src/platform/web ${CMAKE_BINARY_DIR}/src/platform/web)
+
+# The resources, generated and embedded as in the native build.
+set(VEMRA_ASSET_DIR ${CMAKE_BINARY_DIR}/generated-assets)
+set(VEMRA_RESOURCE_SOURCE ${CMAKE_BINARY_DIR}/generated/resources.cpp)
+add_custom_command(
+  OUTPUT ${VEMRA_RESOURCE_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VEMRA_ASSET_DIR}
+  COMMAND vemra-assetgen ${VEMRA_ASSET_DIR}
+  COMMAND vemra-embed ${VEMRA_RESOURCE_SOURCE} ${VEMRA_ASSET_DIR}
+  DEPENDS ${_vemra_tool_vemra-assetgen} ${_vemra_tool_vemra-embed}
+  COMMENT "Generating and embedding the game's resources"
+  VERBATIM)
+add_library(vemra_resources OBJECT ${VEMRA_RESOURCE_SOURCE})
+target_link_libraries(vemra_resources PUBLIC vemra_platform)
+
+set(_vemra_wasm_options -sALLOW_MEMORY_GROWTH=1 -sSTRICT=0)
+
+# --- the game in a page ------------------------------------------------------------
+add_executable(vemraball-web ${PROJECT_SOURCE_DIR}/src/app/main_web.cpp)
+target_link_libraries(vemraball-web PRIVATE vemra_core vemra_platform_web vemra_resources)
+set_target_properties(vemraball-web PROPERTIES OUTPUT_NAME vemraball SUFFIX .js)
+# No main(): the page starts the program (vemra_start) once its files are loaded.
+target_link_options(vemraball-web PRIVATE ${_vemra_wasm_options} --no-entry
+  -sENVIRONMENT=web -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
+  "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count"
+  "SHELL:-sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8,HEAPU16")
+
+set(_vemra_site_sources
+  ${PROJECT_SOURCE_DIR}/web/site/index.html
+  ${PROJECT_SOURCE_DIR}/web/site/style.css
+  ${PROJECT_SOURCE_DIR}/web/site/vemraball-page.js
+  ${PROJECT_SOURCE_DIR}/web/site/manifest.webmanifest
+  ${PROJECT_SOURCE_DIR}/web/site/sw.js.in)
+set(_vemra_site_stamp ${CMAKE_BINARY_DIR}/site.stamp)
+add_custom_command(
+  OUTPUT ${_vemra_site_stamp}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/site-icons
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/site-icons
+  COMMAND vemra-web-icons ${CMAKE_BINARY_DIR}/site-icons
+  COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${VEMRA_SITE_DIR} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/web/site
+          -DICON_DIR=${CMAKE_BINARY_DIR}/site-icons
+          -DGAME_JS=$<TARGET_FILE:vemraball-web>
+          -P ${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${_vemra_site_stamp}
+  DEPENDS vemraball-web ${_vemra_site_sources} ${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake
+          ${_vemra_tool_vemra-web-icons}
+  COMMENT "Writing the site to ${VEMRA_SITE_DIR}"
+  VERBATIM)
+add_custom_target(web-site ALL DEPENDS ${_vemra_site_stamp})
+
+# --- the runner for Node -------------------------------------------------------------
+add_library(vemra_png STATIC ${PROJECT_SOURCE_DIR}/tools/png/png_stored.cpp)
+target_include_directories(vemra_png PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+add_library(vemra_runner STATIC ${PROJECT_SOURCE_DIR}/tools/headless/runner.cpp
+                                ${PROJECT_SOURCE_DIR}/tools/headless/state_json.cpp)
+target_include_directories(vemra_runner PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(vemra_runner PUBLIC vemra_core vemra_png)
+add_executable(vemraball-headless-wasm ${PROJECT_SOURCE_DIR}/tools/headless/main.cpp)
+target_link_libraries(vemraball-headless-wasm PRIVATE vemra_runner vemra_platform_headless
+                                                      vemra_resources)
+# The machine's own files (NODERAWFS), so that --data-dir and the script are real paths.
+target_link_options(vemraball-headless-wasm PRIVATE ${_vemra_wasm_options}
+  -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+set_target_properties(vemraball-headless-wasm PROPERTIES
+  OUTPUT_NAME vemraball-headless SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VEMRA_RUNNER_DIR})
+
+# --- the frame timer (tests/web/bench.js compares it with the native one) -----------------
+add_executable(vemra-frame-timer ${PROJECT_SOURCE_DIR}/web/tools/frame_timer.cpp)
+target_link_libraries(vemra-frame-timer PRIVATE vemra_core vemra_platform_headless vemra_resources)
+target_link_options(vemra-frame-timer PRIVATE ${_vemra_wasm_options} -sENVIRONMENT=node
+  -sEXIT_RUNTIME=1)
+set_target_properties(vemra-frame-timer PROPERTIES SUFFIX .js)

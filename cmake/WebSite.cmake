@@ -1,0 +1,32 @@
+# cmake -DSITE_DIR=... -DPAGE_DIR=... -DICON_DIR=... -DGAME_JS=.../vemraball.js -P WebSite.cmake
+# Writes the static site: the page's files, the game's .js and .wasm, the icons, and the
+# service worker with the list of every file to keep offline. The worker's cache is named
+# after a digest of all those files, so a new build replaces the players' copies.
+
+file(REMOVE_RECURSE ${SITE_DIR})
+file(MAKE_DIRECTORY ${SITE_DIR})
+get_filename_component(_game_dir ${GAME_JS} DIRECTORY)
+get_filename_component(_game_name ${GAME_JS} NAME_WE)
+file(COPY ${PAGE_DIR}/index.html ${PAGE_DIR}/style.css ${PAGE_DIR}/vemraball-page.js
+          ${PAGE_DIR}/manifest.webmanifest ${GAME_JS} ${_game_dir}/${_game_name}.wasm
+     DESTINATION ${SITE_DIR})
+file(GLOB _icons ${ICON_DIR}/*.png)
+file(COPY ${_icons} DESTINATION ${SITE_DIR}/icons)
+
+file(GLOB_RECURSE _files RELATIVE ${SITE_DIR} ${SITE_DIR}/*)
+list(SORT _files)
+set(_digests "")
+set(_list "  './',\n")
+foreach(f ${_files})
+  file(SHA256 ${SITE_DIR}/${f} _sha)
+  string(APPEND _digests "${f} ${_sha}\n")
+  # The largest icon is only for installing the app, which happens online: the worker keeps
+  # it when the browser first asks for it, not at every first visit.
+  if(NOT f STREQUAL "icons/icon-512.png")
+    string(APPEND _list "  './${f}',\n")
+  endif()
+endforeach()
+string(SHA256 VEMRA_CACHE_VERSION "${_digests}")
+string(SUBSTRING ${VEMRA_CACHE_VERSION} 0 16 VEMRA_CACHE_VERSION)
+set(VEMRA_CACHE_FILES "${_list}")
+configure_file(${PAGE_DIR}/sw.js.in ${SITE_DIR}/sw.js @ONLY)

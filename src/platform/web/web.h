@@ -1,0 +1,30 @@
+/** @file web.h  Controls of the browser backend for the web entry file (src/app/): how
+ *  the page's events reach the game, and how the program tells the page that it has
+ *  ended. The game itself never includes this header. */
+#pragma once
+
+#include <cstdint>
+
+namespace web {
+
+/** Queues a message for the game window, as the page's own events do (dropped when there
+ *  is no window). A stylus move right behind another one replaces it. */
+void post(uint32_t message, uint32_t wparam, uint32_t lparam);
+
+/** What the backend calls when the page is hidden while the program runs, right after it
+ *  has posted the window's deactivation: the entry file runs passes of the main loop until
+ *  the program has ended (the game is suspended to its file), because a hidden page gets no
+ *  more animation frames and may be killed at any time. */
+using EndNowHandler = void (*)();
+void setEndNowHandler(EndNowHandler handler);
+
+/** Tell the page that the program now runs / has ended. After the end the page waits for
+ *  the files to reach storage, releases the game to other tabs and shows its cover. */
+void programStarted();
+void programEnded();
+
+/** Forgets the window, the queue and the held keys, as a fresh page would have them; the
+ *  entry file calls it before the program starts again in the same page. */
+void reset();
+
+} // namespace web

@@ -1,0 +1,224 @@
+/**
+ * @file harness.js  What the browser tests share: a static server for the built site on
+ * 127.0.0.1, headless Chromium from Debian driven by puppeteer-core (it never downloads a
+ * browser of its own), and helpers that read the game's state and put taps, drags and keys
+ * on the game's pixels.
+ */
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const SITE = process.env.VEMRA_WEB_SITE || path.join(ROOT, 'build', 'web', 'site');
+const CHROMIUM = process.env.VEMRA_CHROMIUM || '/usr/bin/chromium';
+/** Generous limit of every wait on a condition (ms). */
+const LIMIT = Number(process.env.VEMRA_WEB_WAIT_MS || 60000);
+
+/** Screen modes of the game. */
+const Mode = { Playing: 1, MainMenu: 2, HighScores: 3, Options: 4, Turning: 5, Intro: 6, NameEntry: 7 };
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+};
+
+/** Serves `dir` on 127.0.0.1 at a free port. Resolves to { url, close(), requests }. */
+function serve(dir = SITE) {
+  if (!fs.existsSync(path.join(dir, 'index.html'))) {
+    throw new Error(`no site at ${dir}: build it first (./scripts/web.sh build)`);
+  }
+  const requests = [];
+  const sockets = new Set();
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    requests.push(url.pathname);
+    let file = path.normalize(path.join(dir, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
+    if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
+    fs.readFile(file, (err, data) => {
+      if (err) { res.writeHead(404).end(); return; }
+      res.writeHead(200, {
+        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+        'Cache-Control': 'no-cache',
+      });
+      res.end(data);
+    });
+  });
+  server.on('connection', (s) => { sockets.add(s); s.on('close', () => sockets.delete(s)); });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({
+        url: `http://127.0.0.1:${port}/`,
+        requests,
+        close: () => new Promise((done) => {
+          for (const s of sockets) s.destroy();
+          server.close(() => done());
+        }),
+      });
+    });
+  });
+}
+
+/** Headless Chromium with a fresh profile. */
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vemra-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    userDataDir: profile,
+    pipe: true,
+    args: [
+      '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--autoplay-policy=user-gesture-required',
+    ],
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+/** Collects what the page reports as errors (console errors, uncaught exceptions). */
+function watchErrors(page) {
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+  return errors;
+}
+
+/** Phone-sized page with touch (portrait unless told). */
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const DESKTOP = { width: 1280, height: 900, deviceScaleFactor: 1 };
+
+/** A new page of `owner` (a browser, or a browser context: a context of its own keeps the
+ *  test's storage, service worker and locks apart from the other tests'). */
+async function open(owner, url, viewport = DESKTOP) {
+  const page = await owner.newPage();
+  const errors = watchErrors(page);
+  await page.setViewport(viewport);
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, errors };
+}
+
+/** The game's state as the web entry file's probe tells it, or null before it runs. */
+function probe(page) {
+  return page.evaluate(() => (window.Module && Module.calledRun)
+    ? JSON.parse(Module.UTF8ToString(Module._vemra_probe())) : null);
+}
+
+/** Waits until `condition` (a function of the probe, or a JavaScript expression over the
+ *  probe `p`) holds; resolves to that probe. */
+async function until(page, condition, limit = LIMIT) {
+  const holds = typeof condition === 'function' ? condition
+    : new Function('p', `return (${condition});`);
+  const end = Date.now() + limit;
+  let last = null;
+  for (;;) {
+    last = await probe(page);
+    if (last !== null && holds(last)) return last;
+    if (Date.now() > end) break;
+    await new Promise((resume) => setTimeout(resume, 40));
+  }
+  const seen = await page.evaluate(() => ({
+    visibility: document.visibilityState,
+    cover: !document.getElementById('cover').hidden,
+    notice: document.getElementById('notice').hidden ? null : document.getElementById('notice').textContent,
+  })).catch((err) => String(err));
+  throw new Error(`waited ${limit} ms in vain for ${condition}; page: ${JSON.stringify(seen)}; ` +
+                  `state: ${JSON.stringify(last)}`);
+}
+
+/** The page point (CSS pixels) at the centre of game pixel (x, y). */
+async function pagePoint(page, x, y) {
+  const r = await page.$eval('#screen', (c) => {
+    const b = c.getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  });
+  return { x: r.left + (x + 0.5) * r.width / 240, y: r.top + (y + 0.5) * r.height / 320 };
+}
+
+/** A real touch tap on game pixel (x, y). */
+async function tap(page, x, y) {
+  const p = await pagePoint(page, x, y);
+  await page.touchscreen.tap(p.x, p.y);
+}
+
+/** A real mouse click on game pixel (x, y). */
+async function click(page, x, y) {
+  const p = await pagePoint(page, x, y);
+  await page.mouse.click(p.x, p.y);
+}
+
+/** Presses and releases a key, leaving the game a few frames to see each. */
+async function press(page, key) {
+  await page.keyboard.down(key);
+  await frames(page, 3);
+  await page.keyboard.up(key);
+  await frames(page, 3);
+}
+
+/** Waits for `n` animation frames of the page. */
+function frames(page, n) {
+  return page.evaluate((count) => new Promise((done) => {
+    const step = () => (count-- <= 0 ? done() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), n);
+}
+
+/** The centre of an on-screen button (CSS pixels) by its action: 0 Fire, 1 Pause, 2 Left,
+ *  3 Right. */
+async function buttonCentre(page, action) {
+  return page.$eval(`button[data-action="${action}"]`, (b) => {
+    const r = b.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2, width: r.width, height: r.height };
+  });
+}
+
+/** A real touch on an on-screen button, held for a few frames. */
+async function touchButton(page, action) {
+  const c = await buttonCentre(page, action);
+  await page.touchscreen.touchStart(c.x, c.y);
+  await frames(page, 3);
+  await page.touchscreen.touchEnd();
+  await frames(page, 2);
+}
+
+/** The records the page keeps in IndexedDB: name -> byte length. */
+function storedFiles(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const request = indexedDB.open('vemraball', 1);
+    request.onsuccess = () => {
+      const db = request.result;
+      const out = {};
+      const tx = db.transaction('files', 'readonly');
+      const cursor = tx.objectStore('files').openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return;
+        out[c.key] = Array.from(new Uint8Array(c.value));
+        c.continue();
+      };
+      tx.oncomplete = () => { db.close(); resolve(out); };
+      tx.onerror = () => reject(tx.error);
+    };
+    request.onerror = () => reject(request.error);
+  }));
+}
+
+module.exports = {
+  ROOT, SITE, LIMIT, Mode, PHONE, DESKTOP, serve, launch, open, watchErrors, probe, until,
+  pagePoint, tap, click, press, frames, buttonCentre, touchButton, storedFiles,
+};

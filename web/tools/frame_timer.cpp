@@ -1,0 +1,91 @@
+/** @file frame_timer.cpp  vemra-frame-timer [PASSES]: the cost of the game's frames on this
+ *  build, native or WebAssembly, so that the two can be compared in one run
+ *  (tests/web/bench.js). It plays a game on the headless backend (a virtual clock of 33 ms a
+ *  frame; the turret turns and fires all the time, so bolts, orbs, sparks and coils keep
+ *  the frame busy) and times each pass of the main loop. The same game is played five times
+ *  (the virtual clock makes each the same) and each frame keeps its fastest time, so that a
+ *  busy machine or a compiler warming up does not pass for a busy frame. Prints one line of
+ *  JSON: the busiest play frame, the 99th percentile and the median, in microseconds. */
+#include "app/app.h"
+#include "frontend/screen_mode.h"
+#include "game/game.h"
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kEnter = 13;
+constexpr uint32_t kPause = 80;
+constexpr uint32_t kLeft = 37;
+
+void press(uint32_t key)
+{
+    headless::postMessage(kMsgKeyDown, key, 0);
+    headless::postMessage(kMsgKeyUp, key, 0);
+}
+
+/** One game of `passes` play frames; the time of each frame in microseconds. */
+std::vector<double> playOnce(long passes)
+{
+    resetProgramState();
+    headless::reset();
+    headless::setTick(5000);
+    headless::setModulePath("/tmp/vemra-frame-timer");
+    headless::setPassHook([] { headless::advanceClock(33); });
+    std::vector<double> micros;
+    if (!appStart()) return micros;
+
+    // Into a running game: the Intro ends, Play Game, the carousel turns, New Game, resume.
+    auto run = [](int n) {
+        for (int i = 0; i < n; ++i)
+            mainLoopPass();
+    };
+    press(kEnter);
+    run(4);
+    press(kEnter);
+    run(120);
+    press(kEnter);
+    run(4);
+    press(kPause);
+    run(4);
+
+    if (frontend.ScreenMode != Playing || game.gameRunning == 0 || game.paused != 0)
+        return micros; // not in a running game: nothing to time
+    micros.reserve(static_cast<size_t>(passes));
+    headless::postMessage(kMsgKeyDown, kLeft, 0); // the turret turns all the time
+    for (long i = 0; i < passes; ++i) {
+        if (i % 6 == 0) press(kEnter); // fire
+        const auto start = std::chrono::steady_clock::now();
+        if (!mainLoopPass() || game.gameRunning == 0) break;
+        const auto end = std::chrono::steady_clock::now();
+        micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+    endMainLoop();
+    shutdown();
+    return micros;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long passes = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 3000;
+    std::vector<double> fastest;
+    for (int round = 0; round < 5; ++round) {
+        const std::vector<double> micros = playOnce(passes);
+        if (micros.empty()) return 1;
+        if (fastest.empty()) fastest = micros;
+        for (size_t i = 0; i < fastest.size() && i < micros.size(); ++i)
+            fastest[i] = std::min(fastest[i], micros[i]);
+    }
+    std::vector<double> sorted = fastest;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("{\"frames\":%zu,\"maxUs\":%.1f,\"p99Us\":%.1f,\"medianUs\":%.1f}\n", sorted.size(),
+                sorted.back(), sorted[sorted.size() * 99 / 100], sorted[sorted.size() / 2]);
+    return 0;
+}
