@@ -67,10 +67,10 @@ TEST(ReplayFormat, EveryEventSurvivesTheRoundTrip)
     ASSERT_EQ(replay::decode(bytes.data(), bytes.size(), &back, &reason), replay::ReadError::None)
         << reason;
     EXPECT_EQ(back, r);
-    EXPECT_EQ(replay::passCount(back), 14u);
+    EXPECT_EQ(replay::passCount(back), 16u);
 
     const std::vector<Event> events = eventsOf(back.segments[0]);
-    ASSERT_EQ(events.size(), 19u);
+    ASSERT_EQ(events.size(), 20u);
     EXPECT_EQ(events[0].kind, Event::Tick);
     EXPECT_EQ(events[0].value, 0xFFFFFF00u);
     EXPECT_EQ(events[1].kind, Event::FileOpen);
@@ -90,7 +90,10 @@ TEST(ReplayFormat, EveryEventSurvivesTheRoundTrip)
     EXPECT_EQ(events[15].wparam, 0xFFFFFFFFu);
     EXPECT_EQ(events[17].value, 0xF0u);
     EXPECT_EQ(events[18].kind, Event::Pass);
-    EXPECT_EQ(events[18].message, 0x0101u);
+    EXPECT_FALSE(events[18].took);
+    EXPECT_EQ(events[19].kind, Event::Pass);
+    EXPECT_TRUE(events[19].took);
+    EXPECT_EQ(events[19].message, 0x0101u);
 }
 
 TEST(ReplayFormat, AQuietPassAndItsTickTakeOneByte)
