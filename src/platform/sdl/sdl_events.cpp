@@ -50,7 +50,7 @@ void onKey(const SDL_KeyboardEvent& event)
             if (b.window) toggleFullScreen(*b.window);
             return;
         }
-        b.controls.keyDown(code);
+        b.controls.keyDown(code, keyCaptureActive());
         return;
     }
     if (validScancode && b.swallowed[scancode]) {
@@ -69,7 +69,7 @@ void onMouseButton(const SDL_MouseButtonEvent& event)
     if (event.button == SDL_BUTTON_LEFT)
         b.controls.leftButton(down, x, y);
     else if (event.button == SDL_BUTTON_RIGHT)
-        b.controls.rightButton(down, boundKeys());
+        b.controls.rightButton(down);
 }
 
 void onControllerAdded(int deviceIndex)
