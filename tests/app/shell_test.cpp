@@ -216,6 +216,7 @@ class NameEntryAtTheEndTest : public WindowProcTest,
 TEST_P(NameEntryAtTheEndTest, TheScoreIsEnteredBeforeTheProgramEnds)
 {
     const EndMessageCase& c = GetParam();
+    game = GameState{}; // the game is over: nothing is suspended
     resetHighScores();
     setScreenMode(NameEntry);
     highScores.NewEntry = HighScoreEntry{{1, 2, 0, 0}, 45000};

@@ -8,6 +8,7 @@
 #include "platform/sdl/sdl_state.h"
 
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/single_instance.h"
 
 #include <csignal>
 #include <cstring>
@@ -190,6 +191,7 @@ void pumpEvents()
         b.controls.closeRequested();
     }
     b.controls.update(SDL_GetTicks64());
+    comeForwardWhenAsked(b.window.get());
 }
 
 void closeControllers()

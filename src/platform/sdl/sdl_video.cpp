@@ -9,6 +9,7 @@
  *  still waits its refresh period, so the loop never spins. */
 #include "platform/sdl/sdl_state.h"
 
+#include "platform/sdl/single_instance.h"
 #include "platform/sdl/window_icon.h"
 
 #include <SDL_opengl.h>
@@ -97,7 +98,6 @@ bool createWindowObjects(PlatformWindow& window, const char* title, bool visible
     window.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   kWidth * scale, kHeight * scale, flags);
     if (window.sdl == nullptr) return false;
-    SDL_SetWindowMinimumSize(window.sdl, kWidth, kHeight);
     window.renderer =
         SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (window.renderer != nullptr && rendersInSoftware(window.renderer)) {
@@ -107,8 +107,10 @@ bool createWindowObjects(PlatformWindow& window, const char* title, bool visible
     if (window.renderer != nullptr || !useWindowSurface(window)) {
         if (!createRendererObjects(window)) return false;
     }
-    // After the renderer, which may have made the window anew for OpenGL.
+    // After the renderer, which may have made the window anew for OpenGL: the new X11
+    // window would have neither the icon nor the minimum size (one whole picture).
     setIcon(window.sdl);
+    SDL_SetWindowMinimumSize(window.sdl, kWidth, kHeight);
     configurePacer(window);
     window.shownValid = false;
     window.redrawNeeded = true;
@@ -360,6 +362,8 @@ WindowHandle createWindow(const char* className, const char* title, uint32_t sty
     // One game window at a time.
     if (className == nullptr || b.classProc == nullptr || b.className != className || b.window)
         return nullptr;
+    // And one game for each data folder: a second copy leaves the window to the first.
+    if (!sdlbackend::claimSingleInstance()) return nullptr;
     if (!sdlbackend::startVideo()) return nullptr;
     auto window = std::make_unique<PlatformWindow>();
     window->proc = b.classProc;
