@@ -10,7 +10,13 @@ namespace assetgen {
 namespace {
 
 /** Glyphs on a 5 x 9 grid: rows 0..6 hold the capitals and digits, lower case has its
- *  x-height from row 2, rows 7..8 hold descenders. Listed in sheet order. */
+ *  x-height from row 2, rows 7..8 hold descenders. Listed in sheet order.
+ *
+ *  The doubling rounds every outer corner, so shapes that differ only there read alike
+ *  at the game's size. Characters a name could confuse differ in their strokes instead:
+ *  D has slanted corners on the right and O none, 0 is slashed; I has serifs on both
+ *  ends, l a flag and a foot to the right, 1 a flag and a full base; B's upper bowl is
+ *  narrower than its lower one, 8's are equal; C and c are open on the right. */
 using GlyphRows = std::array<const char*, 9>;
 constexpr const char* kEmpty = ".....";
 
@@ -18,9 +24,9 @@ constexpr const char* kEmpty = ".....";
 const GlyphRows kGlyphs[67] = {
     // A..Z
     {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#", kEmpty, kEmpty},
-    {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####.", kEmpty, kEmpty},
-    {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###.", kEmpty, kEmpty},
-    {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####.", kEmpty, kEmpty},
+    {"###..", "#..#.", "#..#.", "####.", "#...#", "#...#", "####.", kEmpty, kEmpty},
+    {".####", "#....", "#....", "#....", "#....", "#....", ".####", kEmpty, kEmpty},
+    {"###..", "#..#.", "#...#", "#...#", "#...#", "#..#.", "###..", kEmpty, kEmpty},
     {"#####", "#....", "#....", "####.", "#....", "#....", "#####", kEmpty, kEmpty},
     {"#####", "#....", "#....", "####.", "#....", "#....", "#....", kEmpty, kEmpty},
     {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####", kEmpty, kEmpty},
@@ -46,7 +52,7 @@ const GlyphRows kGlyphs[67] = {
     // a..z
     {kEmpty, kEmpty, ".###.", "....#", ".####", "#...#", ".####", kEmpty, kEmpty},
     {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####.", kEmpty, kEmpty},
-    {kEmpty, kEmpty, ".###.", "#...#", "#....", "#...#", ".###.", kEmpty, kEmpty},
+    {kEmpty, kEmpty, ".####", "#....", "#....", "#....", ".####", kEmpty, kEmpty},
     {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####", kEmpty, kEmpty},
     {kEmpty, kEmpty, ".###.", "#...#", "#####", "#....", ".###.", kEmpty, kEmpty},
     {"..##.", ".#..#", ".#...", "####.", ".#...", ".#...", ".#...", kEmpty, kEmpty},
@@ -55,7 +61,7 @@ const GlyphRows kGlyphs[67] = {
     {"..#..", kEmpty, ".##..", "..#..", "..#..", "..#..", ".###.", kEmpty, kEmpty},
     {"...#.", kEmpty, "..##.", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."},
     {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#.", kEmpty, kEmpty},
-    {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###.", kEmpty, kEmpty},
+    {"##...", ".#...", ".#...", ".#...", ".#...", ".#...", "..##.", kEmpty, kEmpty},
     {kEmpty, kEmpty, "##.#.", "#.#.#", "#.#.#", "#.#.#", "#.#.#", kEmpty, kEmpty},
     {kEmpty, kEmpty, "####.", "#...#", "#...#", "#...#", "#...#", kEmpty, kEmpty},
     {kEmpty, kEmpty, ".###.", "#...#", "#...#", "#...#", ".###.", kEmpty, kEmpty},
@@ -72,7 +78,7 @@ const GlyphRows kGlyphs[67] = {
     {kEmpty, kEmpty, "#####", "...#.", "..#..", ".#...", "#####", kEmpty, kEmpty},
     // 0..9
     {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###.", kEmpty, kEmpty},
-    {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###.", kEmpty, kEmpty},
+    {"..#..", ".##..", "#.#..", "..#..", "..#..", "..#..", "#####", kEmpty, kEmpty},
     {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####", kEmpty, kEmpty},
     {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###.", kEmpty, kEmpty},
     {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#.", kEmpty, kEmpty},

@@ -45,6 +45,28 @@ BoundKeys currentBindings()
                      input.KeyBindings[BindLeft], input.KeyBindings[BindRight]};
 }
 
+bool capturingKey() { return input.KeyCapture != 0; }
+
+void writeSettings()
+{
+    char path[kPathCapacity + 16];
+    dataFilePath("svemra.dat", path, sizeof path);
+    writeSettingsFile(path);
+}
+
+/** The port must end the program at once: what the device's deactivation keeps is kept
+ *  and the settings are written, as the loop's end and shutdown would. Files only: the
+ *  window, the display and the sound device are left as they are. */
+void keepAtAbruptEnd()
+{
+    if (!startedUp) return;
+    windowProc(program.window, kMsgActivate, 0, 0);
+    keeper::passDone();
+    keeper::programEnding();
+    writeSettings();
+    startedUp = false; // written once
+}
+
 LightRecord makeLight(Vec3 direction, float ambient, float diffuse, float specular)
 {
     LightRecord light{};
@@ -83,6 +105,8 @@ bool appStart()
     keeper::programStarting();
     setScreenMode(Intro);
     setBoundKeysQuery(currentBindings);
+    setKeyCaptureQuery(capturingKey);
+    setAbruptEndHandler(keepAtAbruptEnd);
     if (!startup()) return false;
     program.Running = 1;
     beginMainLoop();
@@ -217,12 +241,16 @@ intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint
 {
     switch (message) {
     case kMsgDestroy:
+        // The program ends: a score waiting for its name is entered first (the device
+        // lost it), so that shutdown writes it with the settings.
+        keepUnfinishedNameEntry();
         postQuitMessage(0);
         program.Running = 0;
         return 0;
     case kMsgActivate:
         if ((wparam & 0xFFFF) == 0) {
             if (game.gameRunning != 0) suspendGame();
+            keepUnfinishedNameEntry();
             program.Running = 0;
         }
         break;
@@ -255,6 +283,8 @@ intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint
         if (frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0)
             togglePause();
         return 0;
+    case kMsgCancelCapture: cancelKeyCapture(); return 0;
+    case kMsgFireButton: fireButton(wparam != 0); return 0;
     default: break;
     }
     return defWindowProc(window, message, wparam, lparam);
@@ -264,11 +294,7 @@ void shutdown()
 {
     keeper::programEnding();
     // 1: the settings and high scores, unless start-up failed.
-    if (startedUp) {
-        char path[kPathCapacity + 16];
-        dataFilePath("svemra.dat", path, sizeof path);
-        writeSettingsFile(path);
-    }
+    if (startedUp) writeSettings();
     // 2-6: keys, Surfaces, label tables, sound, the canvas destination.
     GXCloseInput();
     freeSurfaceSet(surfaces);

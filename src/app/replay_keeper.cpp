@@ -2,6 +2,7 @@
 #include "app/replay_keeper.h"
 
 #include "frontend/high_scores.h"
+#include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
@@ -107,17 +108,12 @@ std::string nameOf(const HighScoreEntry& entry)
     return name;
 }
 
-/** The row the new entry took in the table, or -1. */
+/** The row the new entry took in the table, or -1: entering a name (Done, or the name
+ *  kept when the program ends) highlights it on the High Scores screen. */
 int rowOfNewEntry()
 {
-    const HighScoreEntry& entry = highScores.NewEntry;
-    for (int row = kTableRows - 1; row >= 0; --row) {
-        const HighScoreEntry& e = highScores.table[row];
-        if (e.score == entry.score && e.name[0] == entry.name[0] && e.name[1] == entry.name[1] &&
-            e.name[2] == entry.name[2])
-            return row;
-    }
-    return -1;
+    const int row = input.MenuCursor[HighScores] - 1;
+    return row >= 0 && row < kTableRows ? row : -1;
 }
 
 /** The table took a new row: the replays below it move down one row, the last one goes. */

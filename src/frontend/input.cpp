@@ -6,6 +6,11 @@
 #include "frontend/input_internal.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
+#include "frontend/suspend_file.h"
+#include "game/game.h"
+#include "program/program.h"
+
+#include <cstring>
 
 InputState input;
 
@@ -46,8 +51,51 @@ void turnTo(int32_t mode)
     menuEffect(SoundTurn);
 }
 
+void minimizeFromPauseMenu()
+{
+    if (minimizeWindow(program.window)) return;
+    if (game.gameRunning != 0) suspendGame();
+}
+
 } // namespace inputdetail
 
+void keepUnfinishedNameEntry()
+{
+    if (frontend.ScreenMode != NameEntry) return;
+    uint8_t typed[4];
+    std::memcpy(typed, highScores.NewEntry.name, sizeof typed);
+    if (nameLength() == 0) {
+        // "???": the question mark is glyph code 67.
+        for (int i = 0; i < 3; ++i)
+            appendNameCode(67);
+    }
+    input.MenuCursor[HighScores] = insertHighScore() + 1;
+    std::memcpy(highScores.NewEntry.name, typed, sizeof typed);
+    setScreenMode(HighScores);
+}
+
+void cancelKeyCapture()
+{
+    if (input.KeyCapture == 0) return;
+    input.KeyCapture = 0;
+    inputdetail::menuEffect(SoundTick);
+}
+
+void fireButton(bool down)
+{
+    uint8_t* const held = program.keys.held;
+    if (!down) {
+        if (input.fireButtonKey != 0) held[input.fireButtonKey] = 0;
+        input.fireButtonKey = 0;
+        return;
+    }
+    const uint16_t fire = input.KeyBindings[BindFire];
+    if (input.fireButtonKey != 0 || fire == 0 || fire > 255 || frontend.ScreenMode != Playing ||
+        game.gameRunning == 0 || game.paused != 0)
+        return;
+    input.fireButtonKey = fire;
+    held[fire] = 1;
+}
 int nameGridMove(int cursor, int key)
 {
     const int c = cursor;

@@ -26,7 +26,8 @@ struct InputState {
     int32_t ConfirmChoice = 0;    ///< 0 Yes, 1 No
     uint8_t ConfirmBox = 0;
     uint8_t KeyCapture = 0;
-    uint16_t captureIndex = 0; ///< binding index 0..3 being captured
+    uint16_t captureIndex = 0;  ///< binding index 0..3 being captured
+    uint16_t fireButtonKey = 0; ///< the code the port's fire button holds down, or 0
 };
 
 extern InputState input;
@@ -43,3 +44,15 @@ void onStylusMove(int x, int y);
 /** Where an arrow key (kVkLeft/Up/Right/Down) moves the name-entry grid cursor; the
  *  cursor itself when it does not move. */
 int nameGridMove(int cursor, int key);
+
+/** The program ends during name entry (deactivation, the window destroyed, Escape): the
+ *  score goes into the table as Done would put it there, with the name typed so far, or
+ *  "???" when none was typed; the high-score screen then shows its row. The name buffer
+ *  keeps what was typed. Nothing happens in any other screen. */
+void keepUnfinishedNameEntry();
+/** Ends a pending key capture; the binding keeps its code. Nothing when none is pending. */
+void cancelKeyCapture();
+/** The port's own fire button went down or up. Down: while a game runs unpaused, the
+ *  key bound to Fire is held as if pressed (a binding outside 1..255 holds nothing);
+ *  anywhere else nothing happens. Up: the key it held is let go. */
+void fireButton(bool down);

@@ -19,5 +19,9 @@ void startKeyCapture(int index);
 void finishNameEntry();
 /** Starts a turn of the carousel to `mode` with the turn effect. */
 void turnTo(int32_t mode);
+/** The pause menu's Minimize. A port that can send the window away does so and the game
+ *  waits paused in the running program; elsewhere (the device, a browser) a running game
+ *  is suspended to its file and the program ends. */
+void minimizeFromPauseMenu();
 
 } // namespace inputdetail

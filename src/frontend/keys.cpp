@@ -8,7 +8,6 @@
 #include "frontend/input_internal.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
-#include "frontend/suspend_file.h"
 #include "game/game.h"
 #include "program/program.h"
 
@@ -19,11 +18,12 @@ using namespace inputdetail;
 namespace {
 
 /** Codes that never become a binding: the Action key's code, Up, Down, two system keys,
- *  and Escape, whose release ends the program (bound, every press of it would quit). */
+ *  Escape, whose release ends the program (bound, every press of it would quit), and
+ *  Backspace, which restores the binding's default instead. */
 bool excludedFromCapture(int code)
 {
     return code == 13 || code == kVkUp || code == kVkDown || code == 91 || code == 132 ||
-           code == kVkEscape;
+           code == kVkEscape || code == kVkBackspace;
 }
 
 // A code outside 0..255 (a binding from the settings file) never matches a key.
@@ -32,8 +32,17 @@ bool wasHeld(int code) { return code >= 0 && code < 256 && program.keys.previous
 bool pressed(int code) { return held(code) && !wasHeld(code); }
 bool released(int code) { return !held(code) && wasHeld(code); }
 
+/** The binding being captured takes the first key held (by code) that may be bound; a
+ *  pressed Backspace gives it its default code back. Either ends the capture. */
 bool captureKey()
 {
+    if (pressed(kVkBackspace)) {
+        if (input.captureIndex < 4)
+            input.KeyBindings[input.captureIndex] = defaultKeyBinding(input.captureIndex);
+        input.KeyCapture = 0;
+        menuEffect(SoundSelect);
+        return true;
+    }
     for (int code = 0; code < 256; ++code) {
         if (program.keys.held[code] == 0 || excludedFromCapture(code)) continue;
         if (input.captureIndex < 4)
@@ -160,9 +169,7 @@ void actionPlaying()
             newGame();
         menuEffect(SoundSelect);
         break;
-    case 1:
-        if (game.gameRunning != 0) suspendGame();
-        break;
+    case 1: minimizeFromPauseMenu(); break;
     case 2:
         togglePause();
         menuEffect(SoundSelect);

@@ -47,14 +47,22 @@ void readField(FileHandle file, uint8_t* bytes, size_t offset, uint32_t size)
 
 } // namespace
 
+uint16_t defaultKeyBinding(int index)
+{
+    switch (index) {
+    case BindFire: return actionKey();
+    case BindPause: return keyCodeAt(program.keyList, 48);
+    case BindLeft: return kVkLeft;
+    default: return kVkRight;
+    }
+}
+
 void applyDefaultSettings()
 {
     settings.SoundOn = 1;
     settings.Volume = 255;
-    input.KeyBindings[BindFire] = actionKey();
-    input.KeyBindings[BindPause] = keyCodeAt(program.keyList, 48);
-    input.KeyBindings[BindLeft] = kVkLeft;
-    input.KeyBindings[BindRight] = kVkRight;
+    for (int k = 0; k < 4; ++k)
+        input.KeyBindings[k] = defaultKeyBinding(k);
     resetHighScores();
     std::memset(highScores.NewEntry.name, 0, sizeof highScores.NewEntry.name);
 }

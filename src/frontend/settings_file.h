@@ -12,6 +12,9 @@ constexpr uint32_t kSettingsFileSize = 96;
 
 /** The defaults of a first run (sound on, volume 255, default keys and table). */
 void applyDefaultSettings();
+/** The default code of binding `index` (0 Fire, 1 Pause, 2 Left, 3 Right): the Action key,
+ *  the first application button, the Left and Right arrows. */
+uint16_t defaultKeyBinding(int index);
 /** Reads the fields from an open file, one read per field; a short file fills what it
  *  reaches and leaves the rest as it was. */
 void readSettings(FileHandle file);

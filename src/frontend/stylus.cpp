@@ -6,7 +6,6 @@
 #include "frontend/input_internal.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
-#include "frontend/suspend_file.h"
 #include "game/game.h"
 #include "platform/maths.h"
 #include "program/program.h"
@@ -133,7 +132,7 @@ void tapPlaying(int x, int y)
         menuEffect(SoundSelect);
     }
     if (y >= 120 && y <= 145) {
-        if (game.gameRunning != 0) suspendGame();
+        minimizeFromPauseMenu();
         menuEffect(SoundSelect);
     }
 }

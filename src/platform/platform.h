@@ -100,6 +100,15 @@ enum : uint32_t {
      *  without the device's deactivation (a desktop window lost its focus or was
      *  minimized). The window procedure pauses a running game, as the player would. */
     kMsgPauseRequest = 0x8001,
+    /** Not a message of the device: the port's cancel key (Escape) was pressed while the
+     *  game captures a key to bind (keyCaptureActive() said so). The capture ends and the
+     *  binding keeps its code. */
+    kMsgCancelCapture = 0x8002,
+    /** Not a message of the device: the port's own fire button (the right mouse button),
+     *  wparam 1 when it went down, 0 when it came up. The window procedure holds the key
+     *  bound to Fire while the button is down, if a game runs unpaused when it goes down;
+     *  anywhere else the button does nothing. */
+    kMsgFireButton = 0x8003,
 };
 
 struct Message {
@@ -269,3 +278,35 @@ void setBoundKeysQuery(BoundKeysQuery query);
 /** The current bindings; the device's defaults (Enter, 'P', Left, Right) before the
  *  game has named its query. */
 BoundKeys boundKeys();
+
+using KeyCaptureQuery = bool (*)();
+/** The game names the function that tells whether it waits for a key to bind. */
+void setKeyCaptureQuery(KeyCaptureQuery query);
+/** True while the game waits for a key to bind (Options): a port's Escape then cancels
+ *  the capture (kMsgCancelCapture) instead of ending the program. False before the game
+ *  has named its query. */
+bool keyCaptureActive();
+
+// ---------------------------------------------------------------------------
+// A port's own ways out of sight and to its end
+// ---------------------------------------------------------------------------
+
+/** A port whose window can leave the screen while the program runs on (a desktop window
+ *  minimized to the task bar) names how, once its window system is up; true when the
+ *  window was sent away. */
+using MinimizeWindowHandler = bool (*)(WindowHandle window);
+void setMinimizeWindowHandler(MinimizeWindowHandler handler);
+/** Sends the window away through the port's handler. False when the port has none (the
+ *  device, a browser): there the pause menu's Minimize suspends the game and ends the
+ *  program instead. */
+bool minimizeWindow(WindowHandle window);
+
+/** What the program keeps when its port must end it at once, without another message or
+ *  frame (the desktop's display went away: nothing can be shown or asked of the window
+ *  system any more). The game names it (start-up does); it keeps what the device's
+ *  deactivation keeps and writes the settings, using files only. */
+using AbruptEndHandler = void (*)();
+void setAbruptEndHandler(AbruptEndHandler handler);
+/** Runs the handler the game named, at most once; nothing when none is named. The port
+ *  ends the process afterwards without running anything of its window system. */
+void keepProgramAtAbruptEnd();

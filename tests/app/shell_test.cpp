@@ -1,6 +1,7 @@
 // The program's shell: program folder, frame clock, window procedure, main loop and the
 // resource table.
 #include "app/app.h"
+#include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
@@ -201,6 +202,148 @@ TEST(BoundKeys, FollowTheGamesBindingsOnceStartUpNamedThem)
     EXPECT_EQ(bound.left, 65);
     EXPECT_EQ(bound.right, input.KeyBindings[BindRight]);
     setBoundKeysQuery(nullptr);
+}
+
+struct EndMessageCase {
+    const char* what;
+    uint32_t message;
+    uint32_t wparam;
+};
+
+class NameEntryAtTheEndTest : public WindowProcTest,
+                              public testing::WithParamInterface<EndMessageCase> {};
+
+TEST_P(NameEntryAtTheEndTest, TheScoreIsEnteredBeforeTheProgramEnds)
+{
+    const EndMessageCase& c = GetParam();
+    game = GameState{}; // the game is over: nothing is suspended
+    resetHighScores();
+    setScreenMode(NameEntry);
+    highScores.NewEntry = HighScoreEntry{{1, 2, 0, 0}, 45000};
+    windowProc(window, c.message, c.wparam, 0);
+    EXPECT_EQ(program.Running, 0) << c.what;
+    EXPECT_EQ(highScores.table[9].score, 45000u) << c.what;
+    EXPECT_EQ(highScores.table[9].name[0], 1) << c.what;
+    EXPECT_EQ(highScores.table[9].name[1], 2) << c.what;
+    EXPECT_EQ(highScores.table[9].name[2], 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NameEntryAtTheEndTest,
+                         testing::Values(EndMessageCase{"activation lost", kMsgActivate, 0},
+                                         EndMessageCase{"the window destroyed", kMsgDestroy, 0},
+                                         EndMessageCase{"Escape released", kMsgKeyUp, 27}),
+                         [](const testing::TestParamInfo<EndMessageCase>& info) {
+                             return std::to_string(info.index);
+                         });
+
+TEST_F(WindowProcTest, ThePortsCancelAndFireButtonMessagesNeverEndTheProgram)
+{
+    setScreenMode(Options);
+    input = InputState{};
+    input.KeyBindings[BindFire] = 70;
+    input.KeyCapture = 1;
+    EXPECT_EQ(windowProc(window, kMsgCancelCapture, 0, 0), 0);
+    EXPECT_EQ(input.KeyCapture, 0);
+    EXPECT_EQ(windowProc(window, kMsgCancelCapture, 0, 0), 0); // again: nothing to cancel
+
+    // The fire button holds the Fire binding in a running game only.
+    EXPECT_EQ(windowProc(window, kMsgFireButton, 1, 0), 0);
+    EXPECT_EQ(program.keys.held[70], 0);
+    EXPECT_EQ(windowProc(window, kMsgFireButton, 0, 0), 0);
+    setScreenMode(Playing);
+    game.gameRunning = 1;
+    game.paused = 0;
+    windowProc(window, kMsgFireButton, 1, 0);
+    EXPECT_EQ(program.keys.held[70], 1);
+    windowProc(window, kMsgFireButton, 0, 0);
+    EXPECT_EQ(program.keys.held[70], 0);
+    EXPECT_EQ(program.Running, 1);
+    EXPECT_NE(headless::window(), nullptr);
+    game = GameState{};
+}
+
+TEST(PortQueries, FollowTheGameOnceStartUpNamedThem)
+{
+    setKeyCaptureQuery(nullptr);
+    EXPECT_FALSE(keyCaptureActive());
+    EXPECT_FALSE(minimizeWindow(nullptr)) << "no port handler: the game suspends instead";
+
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "queries";
+    std::filesystem::create_directories(folder);
+    RunnerOptions options;
+    options.dataDir = folder.string();
+    std::ostringstream out, err;
+    RunnerCommand frames;
+    frames.kind = RunnerCommand::Frames;
+    frames.a = 2;
+    ASSERT_EQ(runScript(options, {frames}, out, err), 0);
+    input.KeyCapture = 1;
+    EXPECT_TRUE(keyCaptureActive());
+    input.KeyCapture = 0;
+    EXPECT_FALSE(keyCaptureActive());
+    setKeyCaptureQuery(nullptr);
+}
+
+/** The game started on the headless backend in a folder of its own, left in the loop. */
+class StartedProgramTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::path(testing::TempDir()) / "abrupt-end";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        resetProgramState();
+        headless::reset();
+        headless::setModulePath((folder / "vemraball-headless").string());
+        ASSERT_TRUE(appStart());
+    }
+    void TearDown() override
+    {
+        if (!ended) end();
+        resetProgramState();
+        headless::reset();
+    }
+    void end()
+    {
+        endMainLoop();
+        shutdown();
+        ended = true;
+    }
+    bool exists(const char* name) const { return std::filesystem::exists(folder / name); }
+    std::filesystem::path folder;
+    bool ended = false;
+};
+
+TEST_F(StartedProgramTest, AnAbruptEndKeepsTheRunningGameAndTheSettingsOnce)
+{
+    setScreenMode(Playing);
+    newGame();
+    game.paused = 0;
+    mainLoopPass();
+    keepProgramAtAbruptEnd();
+    EXPECT_EQ(program.Running, 0);
+    EXPECT_TRUE(exists("mvemra.dat"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "mvemra.dat"), 2132u);
+    EXPECT_TRUE(exists("svemra.dat"));
+
+    // Written once: neither a second abrupt end nor the shutdown that may follow writes again.
+    std::filesystem::remove(folder / "mvemra.dat");
+    std::filesystem::remove(folder / "svemra.dat");
+    keepProgramAtAbruptEnd();
+    end();
+    EXPECT_FALSE(exists("mvemra.dat"));
+    EXPECT_FALSE(exists("svemra.dat"));
+}
+
+TEST_F(StartedProgramTest, AnAbruptEndDuringNameEntryKeepsTheScore)
+{
+    setScreenMode(NameEntry);
+    highScores.NewEntry = HighScoreEntry{{}, 45000};
+    keepProgramAtAbruptEnd();
+    EXPECT_FALSE(exists("mvemra.dat"));
+    ASSERT_TRUE(exists("svemra.dat"));
+    EXPECT_EQ(highScores.table[9].score, 45000u);
+    EXPECT_EQ(highScores.table[9].name[0], 67) << "no name typed: ???";
 }
 
 TEST_F(WindowProcTest, ASecondStylusDownWhileDownIsNoSecondTap)

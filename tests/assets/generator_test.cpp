@@ -1,5 +1,6 @@
 /** @file generator_test.cpp  The generator's files, byte for byte where the game fixes
  *  the layout, and the pictures, sounds and models against what they must show. */
+#include "font.h"
 #include "formats.h"
 #include "lettering.h"
 #include "models.h"
@@ -16,6 +17,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace assetgen;
 
@@ -414,6 +416,56 @@ TEST(Pictures, FontCellsHoldTheGlyphsAndTheLastThreeAreBlack)
             EXPECT_GT(ink, 8) << cell;
         }
     }
+}
+
+/** The pixels of a character's cell of the font sheet (bitmap 118) that the game shows
+ *  bright: the glyph, without its dark drop shadow. */
+std::vector<bool> brightCell(char c)
+{
+    const IndexedImage& font = picture(118).bitmap;
+    const int cell = cellOfChar(c);
+    std::vector<bool> ink(14 * 20, false);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 14; ++x)
+            ink[static_cast<size_t>(y) * 14 + x] =
+                font.colourAt((cell % 10) * 14 + x, (cell / 10) * 20 + y).r > 120;
+    return ink;
+}
+
+/** How many pixels two cells differ in when laid over each other at the best of the
+ *  offsets of up to one pixel each way (a glyph one pixel off is the same shape). */
+int differingPixels(const std::vector<bool>& a, const std::vector<bool>& b)
+{
+    const auto at = [](const std::vector<bool>& ink, int x, int y) {
+        return x >= 0 && y >= 0 && x < 14 && y < 20 && ink[static_cast<size_t>(y) * 14 + x];
+    };
+    int best = 14 * 20;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int differing = 0;
+            for (int y = -1; y <= 20; ++y)
+                for (int x = -1; x <= 14; ++x)
+                    differing += at(a, x, y) != at(b, x + dx, y + dy);
+            best = std::min(best, differing);
+        }
+    return best;
+}
+
+// Names are read at the game's own size, one screen pixel per pixel of the sheet. The
+// characters a player could take for one another in a name differ in at least 16
+// pixels (a stroke of the doubled glyphs is 2 pixels wide: at least four strokes' worth),
+// and no two characters a name can hold come closer than 8.
+TEST(Font, CharactersOfANameAreToldApartAtTheGamesOwnSize)
+{
+    for (const char* pair : {"DO", "D0", "O0", "Il", "I1", "l1", "S5", "B8", "Z2", "G6", "Co", "co",
+                             "CO", "Oo", "0o", "Ss", "Zz"}) {
+        EXPECT_GE(differingPixels(brightCell(pair[0]), brightCell(pair[1])), 16) << pair;
+    }
+    const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (size_t i = 0; i < name.size(); ++i)
+        for (size_t j = i + 1; j < name.size(); ++j)
+            EXPECT_GE(differingPixels(brightCell(name[i]), brightCell(name[j])), 8)
+                << name[i] << name[j];
 }
 
 TEST(Pictures, BarPiecesShareOneOutlineAndTheRightEndIsThirteenPixelsLong)

@@ -208,6 +208,9 @@ class DesktopControlsTest : public ::testing::Test {
 
     static constexpr Posted kPause{kMsgPauseRequest, 0, 0};
     static constexpr Posted kDeactivate{kMsgActivate, 0, 0};
+    static constexpr Posted kCancelCapture{kMsgCancelCapture, 0, 0};
+    static constexpr Posted kFireDown{kMsgFireButton, 1, 0};
+    static constexpr Posted kFireUp{kMsgFireButton, 0, 0};
 
     MessageQueue queue;
     DesktopControls controls{queue};
@@ -238,22 +241,22 @@ TEST_F(DesktopControlsTest, MinimizingPausesAtOnceAndLetsGoOfHeldButtons)
 {
     controls.leftButton(true, 10, 20);
     controls.mouseMoved(30, 40);
-    controls.rightButton(true, BoundKeys{13, 80, 37, 39});
+    controls.rightButton(true);
     controls.focusLost(500);
     controls.minimized();
     controls.update(100000); // the pending loss of focus was taken by the minimize
     const std::vector<Posted> expected = {
         {kMsgStylusDown, 0, makeStylusParam(10, 20)},
         {kMsgStylusMove, 0, makeStylusParam(30, 40)},
-        {kMsgKeyDown, 13, 0},
+        kFireDown,
         {kMsgStylusUp, 0, makeStylusParam(30, 40)},
-        {kMsgKeyUp, 13, 0},
+        kFireUp,
         kPause,
     };
     EXPECT_EQ(taken(), expected);
     // The real releases that may follow send nothing more; moves without a button neither.
     controls.leftButton(false, 30, 40);
-    controls.rightButton(false, BoundKeys{13, 80, 37, 39});
+    controls.rightButton(false);
     controls.mouseMoved(50, 60);
     EXPECT_EQ(taken(), std::vector<Posted>{});
 }
@@ -264,7 +267,7 @@ TEST_F(DesktopControlsTest, ClosingAndEscapesReleaseAreTheDevicesDeactivation)
     EXPECT_EQ(taken(), std::vector<Posted>{kDeactivate});
 
     // Escape never reaches the game as a key; its release after its press closes.
-    controls.keyDown(27);
+    controls.keyDown(27, false);
     EXPECT_EQ(taken(), std::vector<Posted>{});
     controls.keyUp(27, true);
     EXPECT_EQ(taken(), std::vector<Posted>{kDeactivate});
@@ -272,65 +275,64 @@ TEST_F(DesktopControlsTest, ClosingAndEscapesReleaseAreTheDevicesDeactivation)
     // A release without a press here (pressed in another window) does nothing; nor does
     // the release SDL makes up for a held key when the focus goes.
     controls.keyUp(27, true);
-    controls.keyDown(27);
+    controls.keyDown(27, false);
     controls.keyUp(27, false);
     EXPECT_EQ(taken(), std::vector<Posted>{});
     // Nor one whose press came before the player looked away.
-    controls.keyDown(27);
+    controls.keyDown(27, false);
     controls.minimized();
     controls.keyUp(27, true);
     EXPECT_EQ(taken(), std::vector<Posted>{kPause});
 }
 
+TEST_F(DesktopControlsTest, EscapeWhileAKeyIsCapturedCancelsTheCaptureAndNothingElse)
+{
+    // The press cancels at once; its release, when the capture is over, closes nothing.
+    controls.keyDown(27, true);
+    EXPECT_EQ(taken(), std::vector<Posted>{kCancelCapture});
+    controls.keyUp(27, true);
+    EXPECT_EQ(taken(), std::vector<Posted>{});
+    // The next Escape, with no capture, closes as always.
+    controls.keyDown(27, false);
+    controls.keyUp(27, true);
+    EXPECT_EQ(taken(), std::vector<Posted>{kDeactivate});
+}
+
 TEST_F(DesktopControlsTest, OtherKeysPassThroughAlsoWhenReleasedWithoutFocus)
 {
-    controls.keyDown(80);
-    controls.keyDown(0); // a key without a code
+    controls.keyDown(80, false);
+    controls.keyDown(0, true); // a key without a code
     controls.keyUp(80, false);
     controls.keyUp(0, true);
     EXPECT_EQ(taken(), (std::vector<Posted>{{kMsgKeyDown, 80, 0}, {kMsgKeyUp, 80, 0}}));
 }
 
-TEST_F(DesktopControlsTest, TheRightButtonPressesTheFireBindingOfThePress)
+TEST_F(DesktopControlsTest, TheRightButtonIsThePortsFireButtonPressedAndReleasedOnce)
 {
-    struct Case {
-        uint16_t fire;
-        bool sent;
-    };
-    // 0 and codes above 255 are bindings no key has; Escape's release would end the game.
-    const Case cases[] = {{13, true},   {70, true},  {255, true},    {0, false},
-                          {256, false}, {27, false}, {0xFFFF, false}};
-    for (const Case& c : cases) {
-        controls.rightButton(true, BoundKeys{c.fire, 80, 37, 39});
-        controls.rightButton(true, BoundKeys{c.fire, 80, 37, 39}); // no second press
-        controls.rightButton(false, BoundKeys{c.fire, 80, 37, 39});
-        const std::vector<Posted> expected =
-            c.sent ? std::vector<Posted>{{kMsgKeyDown, c.fire, 0}, {kMsgKeyUp, c.fire, 0}}
-                   : std::vector<Posted>{};
-        EXPECT_EQ(taken(), expected) << "Fire bound to " << c.fire;
-    }
-    // Rebound while the button is held: the release lets go of the key it pressed.
-    controls.rightButton(true, BoundKeys{70, 80, 37, 39});
-    controls.rightButton(false, BoundKeys{71, 80, 37, 39});
-    EXPECT_EQ(taken(), (std::vector<Posted>{{kMsgKeyDown, 70, 0}, {kMsgKeyUp, 70, 0}}));
+    controls.rightButton(true);
+    controls.rightButton(true); // no second press
+    controls.rightButton(false);
+    controls.rightButton(false); // nor a second release
+    EXPECT_EQ(taken(), (std::vector<Posted>{kFireDown, kFireUp}));
 }
 
 TEST_F(DesktopControlsTest, NothingIsPostedWithoutAWindowAndANewWindowForgetsHeldControls)
 {
     controls.leftButton(true, 1, 1);
-    controls.rightButton(true, BoundKeys{13, 80, 37, 39});
-    controls.keyDown(27);
+    controls.rightButton(true);
+    controls.keyDown(27, false);
     controls.focusLost(0);
     queue.clear();
     controls.reset(nullptr);
     controls.closeRequested();
-    controls.keyDown(65);
+    controls.keyDown(65, false);
+    controls.keyDown(27, true);
     controls.update(100000);
     EXPECT_EQ(queue.size(), 0u);
 
     controls.reset(window);
     controls.leftButton(false, 1, 1);
-    controls.rightButton(false, BoundKeys{13, 80, 37, 39});
+    controls.rightButton(false);
     controls.keyUp(27, true);
     controls.update(200000);
     EXPECT_EQ(taken(), std::vector<Posted>{});

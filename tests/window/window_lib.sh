@@ -157,7 +157,39 @@ game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
 # expect_running WHAT: the game has not ended.
 expect_running() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended $1"; }
 
+# --- keys, the focus, the data files ------------------------------------------------------
+
+# press KEY: a real press and release (XTEST) of KEY, to the window that has the focus.
+press() { xdotool key "$1" || fail "cannot press $1"; }
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+focus_game() {
+    xdotool windowactivate --sync "$wid" >/dev/null 2>&1
+    wait_until 30 "the game's window does not get the focus" focused "$wid"
+}
+
+# le32 FILE OFFSET: the signed 32-bit little-endian number at OFFSET.
+le32() { od -An -t d4 --endian=little -j "$2" -N 4 "$1" | tr -d ' '; }
+# put_le32 FILE OFFSET VALUE: writes VALUE (0..2^31-1) there.
+put_le32() {
+    v=$3
+    printf "\\$(printf %03o $((v & 255)))\\$(printf %03o $((v >> 8 & 255)))\\$(printf %03o $((v >> 16 & 255)))\\$(printf %03o $((v >> 24 & 255)))" |
+        dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+# bytes FILE OFFSET COUNT: the unsigned bytes there, separated by single spaces.
+bytes() { od -An -tu1 -j "$2" -N "$3" "$1" | tr -s ' ' | sed 's/^ //; s/ $//'; }
+
+# The suspended game file: 2132 bytes; the game time reached at 2124, the energy at 2128.
+kGameTime=2124
+kEnergy=2128
+expect_kept() {
+    [ -f "$suspended" ] || fail "$1: no suspended game $suspended"
+    [ "$(wc -c <"$suspended")" -eq 2132 ] || fail "$1: the suspended game is not 2132 bytes"
+}
+no_suspended_file() { [ ! -e "$suspended" ]; }
+
 # --- what the window shows (needs ImageMagick's import) ---------------------------------
+
+shot() { import -window "$wid" "png24:$work/$1.png" 2>/dev/null; }
 
 # picture: a digest of what the window shows now.
 picture() { import -window "$wid" rgb:- 2>/dev/null | md5sum; }

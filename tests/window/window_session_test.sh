@@ -42,33 +42,8 @@ other_window_found() {
 xmessage -geometry +0+0 "another program" >/dev/null 2>&1 &
 wait_until 30 "the other window did not show" other_window_found
 
-# press KEY: a real press and release (XTEST) of KEY, to the window that has the focus.
-press() { xdotool key "$1" || fail "cannot press $1"; }
-shot() { import -window "$wid" "png24:$work/$1.png" 2>/dev/null; }
-focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-focus_game() {
-    xdotool windowactivate --sync "$wid" >/dev/null 2>&1
-    wait_until 30 "the game's window does not get the focus" focused "$wid"
-}
-
-# le32 FILE OFFSET: the signed 32-bit little-endian number at OFFSET.
-le32() { od -An -t d4 --endian=little -j "$2" -N 4 "$1" | tr -d ' '; }
-# put_le32 FILE OFFSET VALUE: writes VALUE (0..2^31-1) there.
-put_le32() {
-    v=$3
-    printf "\\$(printf %03o $((v & 255)))\\$(printf %03o $((v >> 8 & 255)))\\$(printf %03o $((v >> 16 & 255)))\\$(printf %03o $((v >> 24 & 255)))" |
-        dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
-
-# The suspended game file: 2132 bytes; game time at 2124, energy at 2128, the ten bolts
-# (28 bytes each, the active byte at 16) from 1832.
-kGameTime=2124
-kEnergy=2128
+# The ten bolts of the suspended game file (28 bytes each, the active byte at 16) from 1832.
 kMarker=400000
-expect_kept() {
-    [ -f "$suspended" ] || fail "$1: no suspended game $suspended"
-    [ "$(wc -c <"$suspended")" -eq 2132 ] || fail "$1: the suspended game is not 2132 bytes"
-}
 bolts_in_flight() {
     n=0
     for i in 0 1 2 3 4 5 6 7 8 9; do
@@ -77,7 +52,6 @@ bolts_in_flight() {
     done
     echo $n
 }
-no_suspended_file() { [ ! -e "$suspended" ]; }
 
 # resume RUN: starts the game, which takes the kept game (the file goes) and shows it
 # paused; P lets it run on.

@@ -11,7 +11,7 @@ void DesktopControls::reset(WindowHandle window)
     escapeDown_ = false;
     leftDown_ = false;
     lastStylus_ = 0;
-    fireCode_ = 0;
+    rightDown_ = false;
 }
 
 void DesktopControls::post(uint32_t message, uint32_t wparam, uint32_t lparam)
@@ -56,18 +56,20 @@ void DesktopControls::releaseButtons()
         leftDown_ = false;
         post(kMsgStylusUp, 0, lastStylus_);
     }
-    if (fireCode_ != 0) {
-        post(kMsgKeyUp, fireCode_, 0);
-        fireCode_ = 0;
+    if (rightDown_) {
+        rightDown_ = false;
+        post(kMsgFireButton, 0, 0);
     }
 }
 
 void DesktopControls::closeRequested() { post(kMsgActivate, 0, 0); }
 
-void DesktopControls::keyDown(uint8_t code)
+void DesktopControls::keyDown(uint8_t code, bool capturingKey)
 {
     if (code == kEscape) {
-        escapeDown_ = true;
+        // A capture cancelled by this press leaves its release nothing to do.
+        escapeDown_ = !capturingKey;
+        if (capturingKey) post(kMsgCancelCapture, 0, 0);
         return;
     }
     if (code != 0) post(kMsgKeyDown, code, 0);
@@ -103,17 +105,11 @@ void DesktopControls::mouseMoved(int x, int y)
     post(kMsgStylusMove, 0, lastStylus_);
 }
 
-void DesktopControls::rightButton(bool down, const BoundKeys& keys)
+void DesktopControls::rightButton(bool down)
 {
-    if (!down) {
-        if (fireCode_ == 0) return;
-        post(kMsgKeyUp, fireCode_, 0);
-        fireCode_ = 0;
-        return;
-    }
-    if (fireCode_ != 0 || keys.fire == 0 || keys.fire > 255 || keys.fire == kEscape) return;
-    fireCode_ = keys.fire;
-    post(kMsgKeyDown, fireCode_, 0);
+    if (down == rightDown_) return;
+    rightDown_ = down;
+    post(kMsgFireButton, down ? 1 : 0, 0);
 }
 
 } // namespace sdlbackend

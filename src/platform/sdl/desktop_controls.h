@@ -8,8 +8,11 @@
  *    - the close button, Alt+F4, the window manager, SIGTERM/SIGHUP/SIGINT and the
  *      release of Escape -> the device's deactivation (kMsgActivate, 0 in wparam's low
  *      word), which suspends a running game to its file and ends the program;
+ *    - Escape pressed while the game captures a key to bind -> kMsgCancelCapture (the
+ *      capture ends, the binding stays), and its release then does nothing;
  *    - Escape never reaches the game as a key;
- *    - the right mouse button sends the key bound to Fire (so rebinding applies);
+ *    - the right mouse button -> kMsgFireButton (the game holds the key bound to Fire
+ *      while a game runs unpaused, and ignores the button elsewhere);
  *    - the left mouse button (and touch, which SDL turns into it) is the stylus.
  *  The class holds no SDL object, so that the rules can be tested without a window. */
 #pragma once
@@ -45,19 +48,19 @@ class DesktopControls {
     /** The window is asked to close (close button, Alt+F4, window manager, a signal). */
     void closeRequested();
 
-    /** A key with a code (no auto-repeat). Escape is the backend's: its press is
-     *  remembered, its release closes the window when the window still has the keyboard
-     *  focus (SDL releases held keys itself when the focus goes). */
-    void keyDown(uint8_t code);
+    /** A key with a code (no auto-repeat). Escape is the backend's: pressed while the
+     *  game captures a key (`capturingKey`), it cancels the capture; otherwise its press
+     *  is remembered and its release closes the window when the window still has the
+     *  keyboard focus (SDL releases held keys itself when the focus goes). */
+    void keyDown(uint8_t code, bool capturingKey);
     void keyUp(uint8_t code, bool windowHasKeyboardFocus);
 
     /** The stylus: x, y in screen pixels (clamped to the screen). */
     void leftButton(bool down, int x, int y);
     void mouseMoved(int x, int y);
-    /** The right button presses and releases the key bound to Fire at the moment of the
-     *  press. A binding the game could never see as a key (0, above 255) sends nothing,
-     *  and neither does Escape's code, whose release ends the program. */
-    void rightButton(bool down, const BoundKeys& keys);
+    /** The right button, as the port's fire button: its press and its release, each once
+     *  (the game decides what a press does). */
+    void rightButton(bool down);
 
     bool focusLossPending() const { return focusLossPending_; }
 
@@ -73,7 +76,7 @@ class DesktopControls {
     bool escapeDown_ = false;
     bool leftDown_ = false;
     uint32_t lastStylus_ = 0;
-    uint16_t fireCode_ = 0; // the code the right button pressed, 0 while it is up
+    bool rightDown_ = false;
 };
 
 } // namespace sdlbackend

@@ -7,6 +7,7 @@
 #include "platform/sdl/sdl_state.h"
 
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/single_instance.h"
 
 #include <csignal>
 #include <cstring>
@@ -47,7 +48,7 @@ void onKey(const SDL_KeyboardEvent& event)
             if (b.window) toggleFullScreen(*b.window);
             return;
         }
-        b.controls.keyDown(code);
+        b.controls.keyDown(code, keyCaptureActive());
         return;
     }
     if (validScancode && b.swallowed[scancode]) {
@@ -66,7 +67,7 @@ void onMouseButton(const SDL_MouseButtonEvent& event)
     if (event.button == SDL_BUTTON_LEFT)
         b.controls.leftButton(down, x, y);
     else if (event.button == SDL_BUTTON_RIGHT)
-        b.controls.rightButton(down, boundKeys());
+        b.controls.rightButton(down);
 }
 
 void onControllerAdded(int deviceIndex)
@@ -186,6 +187,7 @@ void pumpEvents()
         b.controls.closeRequested();
     }
     b.controls.update(SDL_GetTicks64());
+    comeForwardWhenAsked(b.window.get());
 }
 
 void closeControllers()

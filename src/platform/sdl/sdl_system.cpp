@@ -5,6 +5,9 @@
  *  down when the program exits. */
 #include "platform/sdl/sdl_state.h"
 
+#include "platform/sdl/display_loss.h"
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +34,17 @@ void shutDownSdl()
     SDL_Quit();
 }
 
+/** The pause menu's Minimize on the desktop: the window goes to the task bar and the
+ *  program runs on (the minimized window pauses a running game, desktop_controls.h). */
+bool minimizeGameWindow(WindowHandle window)
+{
+    Backend& b = backend();
+    if (window == nullptr || window != device::window() || !b.window || b.window->sdl == nullptr)
+        return false;
+    SDL_MinimizeWindow(b.window->sdl);
+    return true;
+}
+
 } // namespace
 
 void prepareSdl()
@@ -54,11 +68,20 @@ bool startVideo()
     // close button does (SDL's would miss SIGHUP).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     installCloseSignals();
+#if defined(__unix__) || defined(__APPLE__)
+    // A write to a display connection that has gone must reach Xlib as an error (which
+    // display_loss.h handles), not end the process at once and lose the game.
+    struct sigaction brokenPipe {};
+    if (sigaction(SIGPIPE, nullptr, &brokenPipe) == 0 && brokenPipe.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     b.videoReady = true;
+    watchDisplayConnection();
+    setMinimizeWindowHandler(minimizeGameWindow);
     // Controllers are welcome but not needed; those already plugged in arrive as
     // device-added events.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);

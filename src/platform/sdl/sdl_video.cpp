@@ -8,6 +8,7 @@
  *  still waits its refresh period, so the loop never spins. */
 #include "platform/sdl/sdl_state.h"
 
+#include "platform/sdl/single_instance.h"
 #include "platform/sdl/window_icon.h"
 
 #include <SDL_opengl.h>
@@ -96,7 +97,6 @@ bool createWindowObjects(Window& window, const char* title, bool visible)
     window.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   kWidth * scale, kHeight * scale, flags);
     if (window.sdl == nullptr) return false;
-    SDL_SetWindowMinimumSize(window.sdl, kWidth, kHeight);
     window.renderer =
         SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (window.renderer != nullptr && rendersInSoftware(window.renderer)) {
@@ -106,8 +106,10 @@ bool createWindowObjects(Window& window, const char* title, bool visible)
     if (window.renderer != nullptr || !useWindowSurface(window)) {
         if (!createRendererObjects(window)) return false;
     }
-    // After the renderer, which may have made the window anew for OpenGL.
+    // After the renderer, which may have made the window anew for OpenGL: the new X11
+    // window would have neither the icon nor the minimum size (one whole picture).
     setIcon(window.sdl);
+    SDL_SetWindowMinimumSize(window.sdl, kWidth, kHeight);
     configurePacer(window);
     window.shownValid = false;
     window.redrawNeeded = true;
@@ -311,6 +313,8 @@ void presentFrame(const uint16_t* pixels)
 bool openWindow(const char* title, bool visible)
 {
     Backend& b = backend();
+    // One game for each data folder: a second copy leaves the window to the first.
+    if (!sdlbackend::claimSingleInstance()) return false;
     if (!sdlbackend::startVideo()) return false;
     auto window = std::make_unique<sdlbackend::Window>();
     if (!sdlbackend::createWindowObjects(*window, title, visible)) {
