@@ -62,7 +62,7 @@ set_target_properties(vemraball-web PROPERTIES OUTPUT_NAME vemraball SUFFIX .js)
 # No main(): the page starts the program (vemra_start) once its files are loaded.
 target_link_options(vemraball-web PRIVATE ${_vemra_wasm_options} --no-entry
   -sENVIRONMENT=web -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
-  "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count"
+  "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_vemra_game_in_play,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count,_web_upload_count"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8,HEAPU16")
 
 set(_vemra_site_sources

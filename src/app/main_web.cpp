@@ -85,6 +85,15 @@ EMSCRIPTEN_KEEPALIVE int vemra_start()
     return 1;
 }
 
+/** 1 while a game runs unpaused on the play screen, else 0: the page's right mouse button
+ *  fires only then. */
+EMSCRIPTEN_KEEPALIVE int vemra_game_in_play()
+{
+    return running && frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0
+               ? 1
+               : 0;
+}
+
 /** A line of JSON with what the page's tests look at: the screen mode, the game, the
  *  settings and the best score. */
 EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
