@@ -535,6 +535,7 @@ mergeInto(LibraryManager.library, {
       WebAudio.stop(e);
       return false;
     });
+    if (WebAudio.queue.length === 0 && WebAudio.context) WebAudio.restSoon();
     delete WebAudio.buffers[data];
   },
 
