@@ -1,6 +1,6 @@
 /**
  * @file bench_idle.js  What the page costs at rest (a benchmark, not a test):
- *   node bench_idle.js [SECONDS] [ROUNDS] [phone|desktop]
+ *   node bench_idle.js [SECONDS] [ROUNDS] [phone|desktop] [OTHER_SITE]
  * prints, side by side, the share of one core that headless Chromium (every process of it:
  * the page's renderer, the browser, the compositor's GPU process, software here) takes
  *   - for the game's page idle in the main menu,
@@ -10,7 +10,9 @@
  *   - for the game's page during play (a running, unpaused game),
  * measured in the same run, in rounds that take turns, each over SECONDS (default 10) of the
  * processes' own CPU time (so other work on the machine counts little); the median of
- * ROUNDS (default 3) rounds is printed, with every round's figure.
+ * ROUNDS (default 3) rounds is printed, with every round's figure. With OTHER_SITE (the
+ * site folder of another build, e.g. an older one), its page idle and in play are measured
+ * in the same rounds, for a comparison that the machine's changing load does not blur.
  */
 'use strict';
 
@@ -21,6 +23,7 @@ const h = require('./harness.js');
 const SECONDS = Number(process.argv[2] || 10);
 const ROUNDS = Number(process.argv[3] || 3);
 const VIEWPORT = process.argv[4] === 'phone' ? h.PHONE : h.DESKTOP;
+const OTHER_SITE = process.argv[5];
 const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim());
 
 /** CPU time (s) used so far by `root` and every process below it. */
@@ -86,15 +89,23 @@ async function measure(browser, page) {
   return (cpu1 - cpu0) / wall;
 }
 
+async function idleInMenu(browser, url) {
+  const { page } = await h.open(browser, url, VIEWPORT);
+  await h.until(page, 'p.running');
+  await h.press(page, 'Enter');
+  await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
+  await page.mouse.move(0, 0);
+  return page;
+}
+
+async function inPlay(browser, url) {
+  const { page } = await h.open(browser, url, VIEWPORT);
+  await h.keysIntoGame(page);
+  return page;
+}
+
 const SCENES = {
-  'game, idle in the main menu': async (browser, server) => {
-    const { page } = await h.open(browser, server.url, VIEWPORT);
-    await h.until(page, 'p.running');
-    await h.press(page, 'Enter');
-    await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
-    await page.mouse.move(0, 0);
-    return page;
-  },
+  'game, idle in the main menu': (browser, servers) => idleInMenu(browser, servers.site.url),
   'empty requestAnimationFrame loop': async (browser) => {
     const page = await browser.newPage();
     await page.setViewport(VIEWPORT);
@@ -107,23 +118,17 @@ const SCENES = {
     await page.setContent(loopPage(true));
     return page;
   },
-  'game, during play': async (browser, server) => {
-    const { page } = await h.open(browser, server.url, VIEWPORT);
-    await h.until(page, 'p.running');
-    await h.press(page, 'Enter');
-    await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
-    await h.press(page, 'Enter');
-    await h.until(page, `p.mode === ${h.Mode.Playing}`);
-    await h.press(page, 'Enter');
-    await h.until(page, 'p.gameRunning && p.paused');
-    await h.press(page, 'KeyP');
-    await h.until(page, '!p.paused');
-    return page;
-  },
+  'game, during play': (browser, servers) => inPlay(browser, servers.site.url),
 };
+if (OTHER_SITE) {
+  SCENES['other build, idle in the main menu'] = (browser, servers) =>
+    idleInMenu(browser, servers.other.url);
+  SCENES['other build, during play'] = (browser, servers) => inPlay(browser, servers.other.url);
+}
 
 async function main() {
-  const server = await h.serve();
+  const servers = { site: await h.serve() };
+  if (OTHER_SITE) servers.other = await h.serve(OTHER_SITE);
   const browser = await h.launch();
   const results = Object.fromEntries(Object.keys(SCENES).map((name) => [name, []]));
   try {
@@ -131,7 +136,7 @@ async function main() {
       for (const [name, open] of Object.entries(SCENES)) {
         const context = await browser.createBrowserContext();
         try {
-          const page = await open(context, server);
+          const page = await open(context, servers);
           results[name].push(await measure(browser, page));
         } finally {
           await context.close();
@@ -140,12 +145,13 @@ async function main() {
     }
   } finally {
     await browser.close();
-    await server.close();
+    for (const server of Object.values(servers)) await server.close();
   }
   const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   const floor = median(results['empty requestAnimationFrame loop']);
   console.log(`Chromium's share of one core, ${VIEWPORT.width} x ${VIEWPORT.height} ` +
               `@${VIEWPORT.deviceScaleFactor}, median of ${ROUNDS} x ${SECONDS} s:`);
+  if (OTHER_SITE) console.log(`  (other build: ${OTHER_SITE})`);
   for (const [name, list] of Object.entries(results)) {
     const m = median(list);
     console.log(`  ${name.padEnd(38)} ${(100 * m).toFixed(1).padStart(5)} %  ` +
