@@ -62,8 +62,8 @@ set_target_properties(vemraball-web PROPERTIES OUTPUT_NAME vemraball SUFFIX .js)
 # No main(): the page starts the program (vemra_start) once its files are loaded.
 target_link_options(vemraball-web PRIVATE ${_vemra_wasm_options} --no-entry
   -sENVIRONMENT=web -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
-  "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count"
-  "SHELL:-sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8,HEAPU16")
+  "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_vemra_watch_link,_vemra_watch_bytes,_vemra_replay_link,_malloc,_free,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count,_web_upload_count"
+  "SHELL:-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAPU16,FS")
 
 set(_vemra_site_sources
   ${PROJECT_SOURCE_DIR}/web/site/index.html

@@ -16,6 +16,7 @@
 #include "frontend/suspend_file.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
+#include "platform/door.h"
 #include "platform/random.h"
 #include "program/statics.h"
 #include "screens/compose.h"
@@ -46,6 +47,23 @@ BoundKeys currentBindings()
 }
 
 bool capturingKey() { return input.KeyCapture != 0; }
+
+/** The row whose run the player chose to watch, -1 when none. */
+int watchRequest = -1;
+/** The High Scores cursor the next run starts at, -1 for the Intro as always. */
+int startCursor = -1;
+
+/** A row of the High Scores screen was chosen: when its replay is kept, this run ends as
+ *  at the device's deactivation (a game in memory is suspended, the settings written) and
+ *  the entry watches the row, then starts the program again on that screen. The
+ *  deactivation goes through the queue, so the run's own replay holds it; a replay being
+ *  played back asks for nothing. */
+void watchRow(int row)
+{
+    if (door::playingBack() || watchRequest >= 0 || !keeper::hasTableReplay(row)) return;
+    watchRequest = row;
+    postMessage(program.window, kMsgActivate, 0, 0);
+}
 
 void writeSettings()
 {
@@ -107,9 +125,13 @@ bool appStart()
     setBoundKeysQuery(currentBindings);
     setKeyCaptureQuery(capturingKey);
     setAbruptEndHandler(keepAtAbruptEnd);
+    setWatchRowHandler(watchRow);
+    watchRequest = -1;
     if (!startup()) return false;
     program.Running = 1;
     beginMainLoop();
+    if (startCursor >= 0) postMessage(program.window, kMsgShowHighScores, startCursor, 0);
+    startCursor = -1;
     return true;
 }
 
@@ -285,14 +307,28 @@ intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint
         return 0;
     case kMsgCancelCapture: cancelKeyCapture(); return 0;
     case kMsgFireButton: fireButton(wparam != 0); return 0;
+    case kMsgShowHighScores: showHighScoresAt(static_cast<int>(wparam)); return 0;
     default: break;
     }
     return defWindowProc(window, message, wparam, lparam);
 }
 
+int takeWatchRequest()
+{
+    const int row = watchRequest;
+    watchRequest = -1;
+    return row;
+}
+
+void startAtHighScores(int cursor) { startCursor = cursor; }
+
 void shutdown()
 {
-    keeper::programEnding();
+    // A program that did not start up (a second copy refused its window) keeps nothing.
+    if (startedUp)
+        keeper::programEnding();
+    else
+        keeper::programAbandoned();
     // 1: the settings and high scores, unless start-up failed.
     if (startedUp) writeSettings();
     // 2-6: keys, Surfaces, label tables, sound, the canvas destination.

@@ -22,6 +22,13 @@ bool appStart();
 intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam);
 void shutdown();
 
+/** After the run has ended: the high-score row (0..9) whose run the player chose to watch
+ *  (the run ended for it), or -1; asking again gives -1. */
+int takeWatchRequest();
+/** The next appStart shows the High Scores screen at `cursor` (1-10 a row) at its first
+ *  pass: where a player returns to after watching a row's run. */
+void startAtHighScores(int cursor);
+
 /** The three light records as start-up sets them (MainLight, PlayLight, IntroLight). */
 void setDefaultLights();
 /** Before a second run of the program in the same process (the runner's tests, the

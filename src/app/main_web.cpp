@@ -5,10 +5,13 @@
  *  the loop and the shutdown of the desktop follow, and the page shows its cover; a tap
  *  there calls vemra_start again, so the program runs anew in the same page. */
 #include "app/app.h"
+#include "app/replay_keeper.h"
+#include "app/watch.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
+#include "platform/replay.h"
 #include "platform/web/web.h"
 #include "program/program.h"
 #include "program/settings.h"
@@ -17,7 +20,9 @@
 #include <emscripten/html5.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,8 +30,46 @@ bool running = false;
 /** Counts the runs of the program in this page, so that a frame callback of an ended run
  *  never drives the next one. */
 uint32_t runNumber = 0;
+/** A replay plays (watch.h) instead of the game; `returnTo` is the High Scores cursor the
+ *  game starts again at when it ends, 0 when the page asked for it (a link, a file). */
+bool watching = false;
+int returnTo = 0;
 
-/** The end of the loop and the desktop's shutdown, then the page is told. */
+int startProgram();
+
+EM_BOOL onWatchFrame(double /*time*/, void* userData)
+{
+    if (reinterpret_cast<uintptr_t>(userData) != runNumber || !watching) return false;
+    if (watch::advance()) return true;
+    watching = false;
+    ++runNumber;
+    if (returnTo > 0) {
+        // Back where the player chose the row.
+        resetProgramState();
+        startAtHighScores(returnTo);
+        if (startProgram() != 0) return false;
+    }
+    running = false;
+    web::programEnded();
+    return false;
+}
+
+/** Plays a replay in the page; the page is told that the program runs meanwhile. */
+bool startWatching(const std::vector<uint8_t>& bytes, int highScoresCursor)
+{
+    web::reset();
+    keeper::setMode(keeper::Mode::Off);
+    if (!watch::begin(bytes, nullptr)) return false;
+    watching = true;
+    running = true;
+    returnTo = highScoresCursor;
+    emscripten_request_animation_frame_loop(onWatchFrame,
+                                            reinterpret_cast<void*>(uintptr_t{runNumber}));
+    return true;
+}
+
+/** The end of the loop and the desktop's shutdown, then the page is told (unless the
+ *  player chose a row of the table to watch: its run plays first). */
 void finish()
 {
     if (!running) return;
@@ -34,6 +77,14 @@ void finish()
     ++runNumber;
     endMainLoop();
     shutdown();
+    const int row = takeWatchRequest();
+    std::vector<uint8_t> bytes;
+    if (row >= 0 && keeper::tableReplay(row, &bytes) && startWatching(bytes, row + 1)) return;
+    if (row >= 0) {
+        resetProgramState();
+        startAtHighScores(row + 1);
+        if (startProgram() != 0) return;
+    }
     web::programEnded();
 }
 
@@ -54,24 +105,30 @@ EM_BOOL onAnimationFrame(double /*time*/, void* userData)
 
 /** The page is hidden and its deactivation has been posted: passes run now, until the
  *  program has ended (a pass takes one message, so the messages queued before it go
- *  first). The bound only guards against a program that never ends. */
+ *  first). The bound only guards against a program that never ends. A replay being
+ *  watched simply ends. */
 void endNow()
 {
+    if (watching) {
+        watch::stop();
+        watching = false;
+        running = false;
+        ++runNumber;
+        web::programEnded();
+        return;
+    }
     for (int i = 0; i < 10000 && pass(); ++i) {
     }
 }
 
-} // namespace
-
-extern "C" {
-
 /** Starts the program: the desktop's Intro, start-up and loop set-up. Returns 1 when it
  *  runs, 0 when start-up failed (the shutdown has then run already). */
-EMSCRIPTEN_KEEPALIVE int vemra_start()
+int startProgram()
 {
-    if (running) return 1;
     resetProgramState();
     web::reset();
+    // Every game is recorded: replays/ in the data folder, kept in the site's storage.
+    keeper::setMode(keeper::Mode::Keep);
     web::setEndNowHandler(endNow);
     if (!appStart()) {
         shutdown();
@@ -85,6 +142,63 @@ EMSCRIPTEN_KEEPALIVE int vemra_start()
     return 1;
 }
 
+} // namespace
+
+extern "C" {
+
+/** Starts the program: the desktop's Intro, start-up and loop set-up. Returns 1 when it
+ *  runs, 0 when start-up failed (the shutdown has then run already). */
+EMSCRIPTEN_KEEPALIVE int vemra_start()
+{
+    if (running) return 1;
+    return startProgram();
+}
+
+/** Watches a replay given as a link's text (the part after "#replay=") or as the bytes of a
+ *  file; when it ends the page is told that the program ended. 1 when it plays, 0 for
+ *  what is not a replay of this build (or while the program runs). */
+EMSCRIPTEN_KEEPALIVE int vemra_watch_link(const char* text)
+{
+    std::vector<uint8_t> bytes;
+    if (running || text == nullptr || !replay::fromLinkText(text, &bytes)) return 0;
+    web::setEndNowHandler(endNow);
+    if (!startWatching(bytes, 0)) return 0;
+    web::programStarted();
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int vemra_watch_bytes(const uint8_t* data, int size)
+{
+    if (running || data == nullptr || size <= 0) return 0;
+    web::setEndNowHandler(endNow);
+    if (!startWatching(std::vector<uint8_t>(data, data + size), 0)) return 0;
+    web::programStarted();
+    return 1;
+}
+
+/** The link text of a replay kept in the data folder ("last.vbr", "table-0.vbr"..), or
+ *  an empty text when there is none. */
+EMSCRIPTEN_KEEPALIVE const char* vemra_replay_link(const char* name)
+{
+    static std::string text;
+    text.clear();
+    std::vector<uint8_t> bytes;
+    if (name == nullptr || std::strchr(name, '/') != nullptr) return text.c_str();
+    const std::string path = "/data/replays/" + std::string(name);
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[4096];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 &&
+               bytes.size() <= replay::kMaxFileBytes)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(file);
+    }
+    replay::Replay r;
+    if (replay::decode(bytes.data(), bytes.size(), &r, nullptr) == replay::ReadError::None)
+        text = replay::toLinkText(bytes);
+    return text.c_str();
+}
+
 /** A line of JSON with what the page's tests look at: the screen mode, the game, the
  *  settings and the best score. */
 EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
@@ -96,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         "{\"running\":%s,\"mode\":%d,\"gameRunning\":%s,\"paused\":%s,\"energy\":%d,"
         "\"bolts\":%d,\"aimAngle\":%.17g,\"soundOn\":%d,\"volume\":%d,"
         "\"keys\":[%u,%u,%u,%u],\"bestScore\":%u,\"bestName\":[%u,%u,%u],"
-        "\"tick\":%u}",
+        "\"capturing\":%s,\"tick\":%u}",
         running ? "true" : "false", static_cast<int>(frontend.ScreenMode),
         game.gameRunning != 0 ? "true" : "false", game.paused != 0 ? "true" : "false", game.energy,
         [] {
@@ -108,9 +222,10 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         game.aimAngle, settings.SoundOn, settings.Volume, input.KeyBindings[0],
         input.KeyBindings[1], input.KeyBindings[2], input.KeyBindings[3], highScores.table[0].score,
         highScores.table[0].name[0], highScores.table[0].name[1], highScores.table[0].name[2],
-        program.clock.tick);
+        input.KeyCapture != 0 ? "true" : "false", program.clock.tick);
     text = line;
     text.pop_back(); // the closing brace: the table follows
+    text += std::string(",\"watching\":") + (watching ? "true" : "false");
     text += ",\"scores\":[";
     for (int i = 0; i < 10; ++i)
         text += (i ? "," : "") + std::to_string(highScores.table[i].score);

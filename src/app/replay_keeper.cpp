@@ -29,6 +29,9 @@ struct Keeper {
     bool inNameEntry = false;
     bool gameEnded = false; // a game ended in this run
     replay::Summary summary;
+    // The summaries of the table's replays in the folder (read before the run records).
+    bool tableKept[kTableRows] = {};
+    replay::Summary tableSummary[kTableRows];
 };
 
 Keeper& state()
@@ -117,14 +120,18 @@ int rowOfNewEntry()
 }
 
 /** The table took a new row: the replays below it move down one row, the last one goes. */
-void keepTableReplay(int row, const std::vector<uint8_t>& bytes)
+void keepTableReplay(int row, const std::vector<uint8_t>& bytes, const replay::Summary& summary)
 {
+    Keeper& k = state();
     for (int from = kTableRows - 2; from >= row; --from) {
         const std::string to = replayPath(tableName(from + 1).c_str());
-        if (!replaceFile(replayPath(tableName(from).c_str()).c_str(), to.c_str()))
-            deleteFile(to.c_str());
+        k.tableKept[from + 1] =
+            replaceFile(replayPath(tableName(from).c_str()).c_str(), to.c_str());
+        if (!k.tableKept[from + 1]) deleteFile(to.c_str());
+        k.tableSummary[from + 1] = k.tableSummary[from];
     }
-    writeWholeFile(replayPath(tableName(row).c_str()), bytes);
+    k.tableKept[row] = writeWholeFile(replayPath(tableName(row).c_str()), bytes);
+    k.tableSummary[row] = summary;
 }
 
 } // namespace
@@ -154,6 +161,13 @@ void programStarting()
             earlier.segments.size() < replay::kMaxSegments)
             k.suspended = std::move(earlier);
     }
+    for (int row = 0; row < kTableRows; ++row) {
+        replay::Replay kept;
+        k.tableKept[row] =
+            readWholeFile(replayPath(tableName(row).c_str()), &bytes) &&
+            replay::decode(bytes.data(), bytes.size(), &kept, nullptr) == replay::ReadError::None;
+        k.tableSummary[row] = kept.summary;
+    }
     k.active = true;
     k.gamesEnded = highScores.gamesEnded;
     door::startRecording();
@@ -181,7 +195,7 @@ void passDone()
         if (row >= 0) k.summary.name = nameOf(highScores.table[row]);
         const std::vector<uint8_t> bytes = currentReplay();
         writeWholeFile(replayPath("last.vbr"), bytes);
-        if (row >= 0) keepTableReplay(row, bytes);
+        if (row >= 0) keepTableReplay(row, bytes, k.summary);
     }
     k.inNameEntry = nameEntry;
 }
@@ -209,6 +223,22 @@ void programEnding()
         k.summary = replay::Summary{};
         writeWholeFile(replayPath("last.vbr"), currentReplay());
     }
+}
+
+void programAbandoned()
+{
+    Keeper& k = state();
+    if (!k.active) return;
+    k.active = false;
+    door::stopRecording();
+}
+
+bool hasTableReplay(int row)
+{
+    const Keeper& k = state();
+    if (!k.active || row < 0 || row >= kTableRows || !k.tableKept[row]) return false;
+    const HighScoreEntry& entry = highScores.table[row];
+    return k.tableSummary[row].score == entry.score && k.tableSummary[row].name == nameOf(entry);
 }
 
 bool tableReplay(int row, std::vector<uint8_t>* bytes)

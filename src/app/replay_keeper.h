@@ -38,9 +38,16 @@ void passDone();
 /** Before shutdown: keeps the replay of a suspended game, or of the running one. */
 void programEnding();
 
+/** Instead of programEnding when start-up failed: nothing is kept or removed. */
+void programAbandoned();
+
 /** The path of a replay file of the data folder (`name` without the folder). */
 std::string replayPath(const char* name);
-/** The replay of the table's row (0..9) when it is there and belongs to that row. */
+/** While a run records: whether the folder keeps the replay of the table's row (0..9),
+ *  as it stood when the run started or was kept since (no file is read). */
+bool hasTableReplay(int row);
+/** The replay of the table's row (0..9) when it is there and belongs to that row (reads
+ *  the file: not while a run records). */
 bool tableReplay(int row, std::vector<uint8_t>* bytes);
 
 } // namespace keeper

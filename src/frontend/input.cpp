@@ -74,6 +74,23 @@ void keepUnfinishedNameEntry()
     setScreenMode(HighScores);
 }
 
+namespace {
+WatchRowHandler watchRowHandler = nullptr;
+}
+
+void setWatchRowHandler(WatchRowHandler handler) { watchRowHandler = handler; }
+
+void inputdetail::chooseHighScoreRow(int row)
+{
+    if (watchRowHandler != nullptr && row >= 0 && row < 10) watchRowHandler(row);
+}
+
+void showHighScoresAt(int cursor)
+{
+    setScreenMode(HighScores);
+    input.MenuCursor[HighScores] = cursor >= 0 && cursor <= 10 ? cursor : 0;
+}
+
 void cancelKeyCapture()
 {
     if (input.KeyCapture == 0) return;

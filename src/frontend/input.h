@@ -56,3 +56,12 @@ void cancelKeyCapture();
  *  key bound to Fire is held as if pressed (a binding outside 1..255 holds nothing);
  *  anywhere else nothing happens. Up: the key it held is let go. */
 void fireButton(bool down);
+
+/** Who plays the run of a high-score row again (the shell, where it keeps replays): called
+ *  with the row 0..9 when the player chooses a row of the High Scores screen (the Action
+ *  key on a highlighted row, or a tap on a row), where nothing else happens. */
+using WatchRowHandler = void (*)(int row);
+void setWatchRowHandler(WatchRowHandler handler);
+/** Shows the High Scores screen at once with `cursor` highlighted (0 Back, 1-10 the rows):
+ *  where a player who watched a row's run returns to. */
+void showHighScoresAt(int cursor);

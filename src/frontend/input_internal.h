@@ -23,5 +23,8 @@ void turnTo(int32_t mode);
  *  waits paused in the running program; elsewhere (the device, a browser) a running game
  *  is suspended to its file and the program ends. */
 void minimizeFromPauseMenu();
+/** A row 0..9 of the High Scores screen was chosen: its run is watched where the shell
+ *  can. */
+void chooseHighScoreRow(int row);
 
 } // namespace inputdetail

@@ -247,7 +247,10 @@ void actionPressed()
     case Playing: actionPlaying(); break;
     case Options: actionOptions(); break;
     case HighScores:
-        if (cursorOf(HighScores) == 0) turnTo(MainMenu);
+        if (cursorOf(HighScores) == 0)
+            turnTo(MainMenu);
+        else
+            chooseHighScoreRow(cursorOf(HighScores) - 1);
         break;
     case Intro: setScreenMode(MainMenu); break;
     case NameEntry: actionNameEntry(); break;

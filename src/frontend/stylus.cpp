@@ -73,6 +73,8 @@ constexpr Button kOptionsButtons[] = {
 
 constexpr Button kHighScoresButtons[] = {
     {{55, 111, 78, 98}, [](int, int) { turnTo(MainMenu); }},
+    // The rows as the screen draws them: 20 pixels each from y 115.
+    {{8, 184, 115, 314}, [](int, int y) { chooseHighScoreRow((y - 115) / 20); }},
 };
 
 /** Every button whose rectangle contains the tap acts, in the order of the table. */

@@ -258,6 +258,13 @@ bool peekMessage(Message* message, WindowHandle window)
 
 void translateMessage(const Message& /*message*/) {}
 
+bool postMessage(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam)
+{
+    if (!isLive(window)) return false;
+    state().queue.postExact(Message{window, message, wparam, lparam});
+    return true;
+}
+
 intptr_t dispatchMessage(const Message& message)
 {
     if (!isLive(message.window)) return 0;
@@ -285,6 +292,20 @@ void postQuitMessage(int /*exitCode*/) {}
 // --- time, program path -----------------------------------------------------
 
 uint32_t getTickCount() { return door::tick(port::ticks()); }
+
+namespace device {
+
+uint32_t realTicks() { return port::ticks(); }
+
+void pumpLiveMessages()
+{
+    port::pumpEvents();
+    Message live;
+    while (state().queue.take(&live, nullptr))
+        door::handLiveMessage(live);
+}
+
+} // namespace device
 
 size_t getModuleFileName(char* buffer, size_t capacity)
 {

@@ -27,6 +27,13 @@ MessageQueue& queue();
 size_t queuedMessages();
 void clearQueue();
 
+/** The port's clock (ms), whatever the program's tick count is (a replay being played
+ *  gives the program its recorded ticks). */
+uint32_t realTicks();
+/** While a replay plays and the loop runs no pass (the watcher paused it): the port's
+ *  events are taken and what it posted goes to the door's live handler. */
+void pumpLiveMessages();
+
 /** The last frame handed over by GXEndDraw, and how many were. */
 const uint16_t* presentedFrame();
 uint64_t presentCount();

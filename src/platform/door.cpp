@@ -190,6 +190,22 @@ bool pass(bool took, Message* message, WindowHandle window)
     return took;
 }
 
+bool answer(bool portAnswer)
+{
+    // Only a yes is recorded: a port that cannot send its window away (the runner, a
+    // browser) answers no, and a replay without the answer stays the bytes it was.
+    Door& d = state();
+    if (d.playing) {
+        replay::Event* next = nullptr;
+        if (d.desync != Desync::None || !peekEvent(&next) || next->kind != replay::Event::Answer)
+            return false;
+        d.peeked = false;
+        return next->value != 0;
+    }
+    if (d.recording && portAnswer) d.writer.answer(true);
+    return portAnswer;
+}
+
 void handLiveMessage(const Message& message)
 {
     if (state().live != nullptr) state().live(message);

@@ -59,6 +59,10 @@ void handLiveMessage(const Message& message);
 
 /** The tick count the program sees, given the port's reading. */
 uint32_t tick(uint32_t portTicks);
+/** An answer of the port that the program acts on (whether it sent the window away): the
+ *  port's when live, the recorded one when playing back. Only a yes is recorded; a
+ *  replay without one at that point answers no. */
+bool answer(bool portAnswer);
 /** The message the main loop takes this pass: `took` and *message from the port's queue
  *  when live; from the segment when playing back. Returns whether one was taken. */
 bool pass(bool took, Message* message, WindowHandle window);

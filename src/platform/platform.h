@@ -109,6 +109,10 @@ enum : uint32_t {
      *  bound to Fire while the button is down, if a game runs unpaused when it goes down;
      *  anywhere else the button does nothing. */
     kMsgFireButton = 0x8003,
+    /** Not a message of the device: the shell's own, posted when the program starts again
+     *  after the player watched the run of a high-score row. The High Scores screen shows
+     *  at once with cursor wparam (1-10 the rows). */
+    kMsgShowHighScores = 0x8004,
 };
 
 struct Message {
@@ -148,6 +152,8 @@ bool getWindowRect(WindowHandle window, WindowRect* rect);
  *  and paces the frame). */
 bool peekMessage(Message* message, WindowHandle window);
 void translateMessage(const Message& message);
+/** Puts a message at the end of the window's queue; false for a window that is gone. */
+bool postMessage(WindowHandle window, uint32_t message, uint32_t wparam, uint32_t lparam);
 /** Hands a message to the window procedure of its window. A message without a
  *  window (the null message) is ignored and yields 0. */
 intptr_t dispatchMessage(const Message& message);

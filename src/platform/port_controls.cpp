@@ -1,6 +1,7 @@
 /** @file port_controls.cpp  What a backend's own controls ask of the game (the keys they
  *  stand for, whether a key is being captured) and the game's answers to a port's own ways
  *  out of sight and to its end. */
+#include "platform/door.h"
 #include "platform/platform.h"
 
 namespace {
@@ -28,7 +29,11 @@ void setMinimizeWindowHandler(MinimizeWindowHandler handler) { minimizeWindowHan
 
 bool minimizeWindow(WindowHandle window)
 {
-    return minimizeWindowHandler != nullptr && minimizeWindowHandler(window);
+    // The game goes on differently when the window went away (a paused game in a
+    // running program) than when it did not (the game suspended, the program ended), so
+    // the answer is part of a replay; a replay being watched sends no window away.
+    if (door::playingBack()) return door::answer(false);
+    return door::answer(minimizeWindowHandler != nullptr && minimizeWindowHandler(window));
 }
 
 void setAbruptEndHandler(AbruptEndHandler handler) { abruptEndHandler = handler; }

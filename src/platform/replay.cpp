@@ -32,6 +32,7 @@ constexpr uint8_t kKeyUpTick = 0x86;      // the key code in one byte
 constexpr uint8_t kStylusMoveTick = 0x87; // x and y as distances from the last stylus point
 constexpr uint8_t kStylusDownTick = 0x88; // the same
 constexpr uint8_t kMessageTick = 0x89;    // message, wparam, lparam
+constexpr uint8_t kAnswer = 0x8A;         // one byte, 0 or 1
 
 constexpr uint32_t kKeyDown = 0x0100;
 constexpr uint32_t kKeyUp = 0x0101;
@@ -151,10 +152,14 @@ bool parseEvent(const uint8_t* data, size_t size, size_t* at, uint32_t* lastTick
             event->message = code == kStylusMoveTick ? kStylusMove : kStylusDown;
             event->lparam = x | (y << 16);
             *lastStylus = event->lparam;
-        } else if (!getVarint32(data, size, at, &event->message) ||
-                   !getVarint32(data, size, at, &event->wparam) ||
-                   !getVarint32(data, size, at, &event->lparam)) {
-            return false;
+        } else {
+            if (!getVarint32(data, size, at, &event->message) ||
+                !getVarint32(data, size, at, &event->wparam) ||
+                !getVarint32(data, size, at, &event->lparam))
+                return false;
+            // As the writer does: every stylus point is the base of the next distance.
+            if (event->message == kStylusMove || event->message == kStylusDown)
+                *lastStylus = event->lparam;
         }
         if (*at >= size || data[*at] > kQuietPassTickMax) return false;
         *lastTick += data[(*at)++];
@@ -185,6 +190,11 @@ bool parseEvent(const uint8_t* data, size_t size, size_t* at, uint32_t* lastTick
         *at += length;
         return true;
     }
+    case kAnswer:
+        if (*at >= size || data[*at] > 1) return false;
+        event->kind = Event::Answer;
+        event->value = data[(*at)++];
+        return true;
     default: return false;
     }
 }
@@ -262,6 +272,13 @@ void SegmentWriter::fileRead(const uint8_t* bytes, uint32_t size, bool ok)
     out.push_back(ok ? 1 : 0);
     putVarint(out, length);
     out.insert(out.end(), bytes, bytes + length);
+}
+
+void SegmentWriter::answer(bool yes)
+{
+    flush();
+    segment_->stream.push_back(kAnswer);
+    segment_->stream.push_back(yes ? 1 : 0);
 }
 
 void SegmentWriter::flush()

@@ -38,6 +38,7 @@ struct Event {
         Tick,     ///< a reading of the tick count: `value`
         FileOpen, ///< a data file opened for reading: its name in `data`, `value` 1 when it opened
         FileRead, ///< bytes read from the file opened last, in `data`; `value` 1 on success
+        Answer,   ///< a port's answer the program acts on (the window sent away): `value` 0 or 1
     };
     Kind kind = Pass;
     bool took = false;
@@ -64,6 +65,7 @@ class SegmentWriter {
     void tick(uint32_t value);
     void fileOpen(const std::string& name, bool opened);
     void fileRead(const uint8_t* bytes, uint32_t size, bool ok);
+    void answer(bool yes);
     /** Writes what is held back; call before the segment is encoded. */
     void flush();
 

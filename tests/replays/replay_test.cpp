@@ -2,14 +2,18 @@
 // refused with a reason and never played, and a replay that does not follow the program
 // is caught where it parts from it.
 #include "headless/replay_player.h"
+#include "headless/runner.h"
 #include "platform/byte_order.h"
+#include "platform/platform.h"
 #include "platform/replay.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,6 +112,53 @@ TEST(ReplayFormat, AQuietPassAndItsTickTakeOneByte)
     }
     w.flush();
     EXPECT_EQ(segment.stream.size() - start, 600u);
+}
+
+TEST(ReplayFormat, EveryStylusPointIsTheBaseOfTheNextDistance)
+{
+    // A stylus message the short codes cannot carry (a wparam) is written whole; the point
+    // after it is still a distance from it.
+    replay::Segment segment;
+    replay::SegmentWriter w(&segment);
+    w.tick(10);
+    w.pass(true, 0x0201, 0, 100 | (200u << 16));
+    w.tick(20);
+    w.pass(true, 0x0200, 1, 50 | (60u << 16));
+    w.tick(30);
+    w.pass(true, 0x0200, 0, 52 | (61u << 16));
+    w.tick(40);
+    w.flush();
+    std::vector<uint32_t> points;
+    for (const Event& e : eventsOf(segment))
+        if (e.kind == Event::Pass) points.push_back(e.lparam);
+    EXPECT_EQ(points,
+              (std::vector<uint32_t>{100 | (200u << 16), 50 | (60u << 16), 52 | (61u << 16)}));
+}
+
+TEST(ReplayFormat, APortsAnswerIsKeptAndOnlyYesOrNoReadsBack)
+{
+    replay::Segment segment;
+    replay::SegmentWriter w(&segment);
+    w.pass(false, 0, 0, 0);
+    w.answer(true);
+    w.answer(false);
+    w.flush();
+    replay::Replay r;
+    r.segments = {segment};
+    const std::vector<uint8_t> bytes = replay::encode(r);
+    replay::Replay back;
+    ASSERT_EQ(replay::decode(bytes.data(), bytes.size(), &back, nullptr), replay::ReadError::None);
+    const std::vector<Event> events = eventsOf(back.segments[0]);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].kind, Event::Answer);
+    EXPECT_EQ(events[1].value, 1u);
+    EXPECT_EQ(events[2].kind, Event::Answer);
+    EXPECT_EQ(events[2].value, 0u);
+
+    replay::Replay other;
+    other.segments = {replay::Segment{{0x8A, 2}}};
+    const std::vector<uint8_t> bad = replay::encode(other);
+    EXPECT_EQ(replay::decode(bad.data(), bad.size(), &back, nullptr), replay::ReadError::Corrupted);
 }
 
 std::vector<uint8_t> validFile()
@@ -240,6 +291,62 @@ TEST(ReplayPlayer, ARunMustResumeTheGameTheRunBeforeItSuspended)
     const ReplayVerdict other = playReplay(replay::encode(twice));
     EXPECT_EQ(other.status, ReplayVerdict::Malformed);
     EXPECT_NE(other.reason.find("did not suspend"), std::string::npos) << other.reason;
+}
+
+/** The pause menu's Minimize on a port that sends its window away (the desktop): the
+ *  game goes on paused in the running program. Played back where no window can go away
+ *  (the runner, a browser), the replay must still give the port's answer, or the game
+ *  would be suspended and the program ended there. */
+TEST(ReplayPlayer, AWindowSentAwayIsPartOfTheReplay)
+{
+    const char* script = "frames 3\nkey-down 13\nframes 1\nkey-up 13\nframes 1\n"
+                         "key-down 13\nframes 1\nkey-up 13\nframes 100\n"
+                         "key-down 13\nframes 1\nkey-up 13\nframes 1\n"
+                         "key-down 80\nframes 1\nkey-up 80\nframes 60\n" // the game runs
+                         "key-down 80\nframes 1\nkey-up 80\nframes 5\n"  // the pause menu
+                         "key-down 40\nframes 1\nkey-up 40\nframes 5\n"  // Minimize
+                         "key-down 13\nframes 1\nkey-up 13\nframes 30\n"
+                         "key-down 80\nframes 1\nkey-up 80\nframes 90\n" // and on
+                         "state\ndeactivate\nframes 5\n";
+    std::vector<RunnerCommand> commands;
+    std::istringstream in(script);
+    std::string error;
+    ASSERT_TRUE(parseScript(in, &commands, &error)) << error;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "vemra-replay-minimize";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    RunnerOptions options;
+    options.dataDir = folder.string();
+    options.recordPath = (folder / "run.vbr").string();
+    static int minimized = 0;
+    minimized = 0;
+    setMinimizeWindowHandler([](WindowHandle) {
+        ++minimized;
+        return true;
+    });
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = runScript(options, commands, out, err);
+    setMinimizeWindowHandler(nullptr);
+    ASSERT_EQ(code, 0) << err.str();
+    ASSERT_EQ(minimized, 1) << "the script did not reach Minimize";
+
+    std::ifstream file(options.recordPath, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                     std::istreambuf_iterator<char>()};
+    const ReplayVerdict verdict = playReplay(bytes);
+    EXPECT_EQ(verdict.status, ReplayVerdict::Ok) << verdict.reason;
+    EXPECT_EQ(minimized, 1) << "playing back sent a window away";
+    // Every pass up to the deactivation was played: the program did not end at Minimize.
+    const std::string state = out.str();
+    const size_t at = state.find("\"frame\":");
+    ASSERT_NE(at, std::string::npos) << state;
+    const uint64_t passesBeforeTheEnd = std::stoull(state.substr(at + 8));
+    EXPECT_GT(passesBeforeTheEnd, 290u);
+    EXPECT_GT(verdict.passes, passesBeforeTheEnd);
+    EXPECT_GT(verdict.gameTime, 0u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -218,7 +218,51 @@ function storedFiles(page) {
   }));
 }
 
+/** Records the key messages the page's own script posts to the game (the right mouse
+ *  button, the on-screen buttons, game controllers) in window.posted as [message, code]. */
+function spyOnPosts(page) {
+  return page.evaluate(() => {
+    window.posted = [];
+    // The module replaces an export's stub with the export itself at its first call: the
+    // replacement is taken in, and the spy stays.
+    let post = Module._web_post;
+    const spy = (message, wparam, lparam) => {
+      window.posted.push([message, wparam]);
+      return post(message, wparam, lparam);
+    };
+    Object.defineProperty(Module, '_web_post', {
+      configurable: true, get: () => spy, set: (f) => { post = f; },
+    });
+  });
+}
+
+/** What the page shows over the game: the cover (its button's text, whether it has the
+ *  focus) and the notice. */
+function layers(page) {
+  return page.evaluate(() => ({
+    cover: !document.getElementById('cover').hidden,
+    text: document.getElementById('continue').textContent,
+    focused: document.activeElement === document.getElementById('continue'),
+    notice: document.getElementById('notice').hidden ? null
+      : document.getElementById('notice').textContent,
+  }));
+}
+
+/** Keys from the Intro into a running, unpaused game; resolves to its probe. */
+async function keysIntoGame(page) {
+  await until(page, 'p.running');
+  await press(page, 'Enter');
+  await until(page, `p.mode === ${Mode.MainMenu}`);
+  await press(page, 'Enter');
+  await until(page, `p.mode === ${Mode.Playing}`);
+  await press(page, 'Enter');
+  await until(page, 'p.gameRunning && p.paused');
+  await press(page, 'KeyP');
+  return until(page, '!p.paused && p.gameRunning');
+}
+
 module.exports = {
   ROOT, SITE, LIMIT, Mode, PHONE, DESKTOP, serve, launch, open, watchErrors, probe, until,
-  pagePoint, tap, click, press, frames, buttonCentre, touchButton, storedFiles,
+  pagePoint, tap, click, press, frames, buttonCentre, touchButton, storedFiles, spyOnPosts,
+  layers, keysIntoGame,
 };

@@ -2,8 +2,8 @@
  * @file page_keys.test.js  The game in a desktop-sized page, with the keyboard and the
  * mouse: it loads without a console error, the Intro runs into the main menu, real key
  * presses take it through the menus into play, fire and pause; the canvas shows exactly
- * the presented frame; the sound device queues, resets and sets its volume; and settings
- * survive a reload.
+ * the presented frame, and a menu at rest puts nothing on it again; the sound device
+ * queues, resets and sets its volume, and rests in silence; and settings survive a reload.
  */
 'use strict';
 
@@ -60,6 +60,39 @@ test('loads without errors, the Intro runs into the main menu, the canvas is the
   }
 });
 
+test('a menu at rest puts no frame on the canvas again; the sound device rests in silence', async () => {
+  const { page, errors } = await h.open(await browser.createBrowserContext(), server.url, h.DESKTOP);
+  try {
+    await h.until(page, 'p.running');
+    await h.press(page, 'Enter');
+    await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
+    await h.frames(page, 10);
+    const counts = () => page.evaluate(() => ({
+      presents: Module._web_present_count(), uploads: Module._web_upload_count(),
+    }));
+    const before = await counts();
+    await h.frames(page, 60);
+    const after = await counts();
+    assert.ok(after.presents - before.presents >= 55, 'the game runs a pass every frame');
+    assert.equal(after.uploads, before.uploads, 'an unchanged frame is not put on the canvas');
+    assert.equal((await canvasAndFrame(page)).differ, 0);
+
+    // A second of silence: the audio context rests; the next sound wakes it and plays.
+    await page.waitForFunction(() => Module.webAudio.resting &&
+      Module.webAudio.context.state === 'suspended', { timeout: h.LIMIT });
+    const written = await page.evaluate(() => Module.webAudio.written);
+    await h.press(page, 'ArrowDown'); // the menu's cursor moves, with its sound
+    await page.waitForFunction((w) => Module.webAudio.written > w &&
+      Module.webAudio.context.state === 'running', { timeout: h.LIMIT }, written);
+    // Moving the cursor changes the picture: that frame is put on the canvas.
+    assert.ok((await counts()).uploads > after.uploads);
+    assert.equal((await canvasAndFrame(page)).differ, 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.browserContext().close();
+  }
+});
+
 test('keys take the game into play, fire, pause; the sound device follows the game', async () => {
   const { page, errors } = await h.open(await browser.createBrowserContext(), server.url, h.DESKTOP);
   try {
@@ -76,14 +109,14 @@ test('keys take the game into play, fire, pause; the sound device follows the ga
     const audio = () => page.evaluate(() => {
       const a = Module.webAudio;
       return {
-        state: a.context && a.context.state,
+        unlocked: a.unlocked,
         gain: a.gain && a.gain.gain.value,
         written: a.written,
         queue: a.queue.map((e) => [e.start, e.end]),
       };
     });
     const before = await audio();
-    assert.equal(before.state, 'running', 'the first key unlocked the audio');
+    assert.equal(before.unlocked, true, 'the first key unlocked the audio');
     // Device volume = min(255 * 255, 65535) of 65535.
     assert.ok(Math.abs(before.gain - 65025 / 65535) < 1e-6, `gain ${before.gain}`);
 
@@ -116,6 +149,32 @@ test('keys take the game into play, fire, pause; the sound device follows the ga
     await h.press(page, 'KeyP');
     const paused = await h.until(page, 'p.paused');
     assert.equal(paused.gameRunning, true);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.browserContext().close();
+  }
+});
+
+test('Escape while a key is captured cancels the capture; the next Escape ends the program', async () => {
+  const { page, errors } = await h.open(await browser.createBrowserContext(), server.url, h.DESKTOP);
+  try {
+    await h.until(page, 'p.running');
+    await h.click(page, 120, 160); // a tap ends the Intro
+    await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
+    await h.click(page, 150, 215); // Options
+    await h.until(page, `p.mode === ${h.Mode.Options}`);
+    const before = await h.probe(page);
+    await h.click(page, 100, 195); // the Fire binding waits for a key
+    await h.until(page, 'p.capturing');
+    await h.press(page, 'Escape');
+    const after = await h.until(page, '!p.capturing');
+    await h.frames(page, 10);
+    const still = await h.probe(page);
+    assert.equal(still.running, true, 'the program goes on');
+    assert.equal(still.mode, h.Mode.Options);
+    assert.deepEqual(after.keys, before.keys, 'the binding keeps its key');
+    await h.press(page, 'Escape');
+    await h.until(page, '!p.running');
     assert.deepEqual(errors, []);
   } finally {
     await page.browserContext().close();

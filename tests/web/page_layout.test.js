@@ -1,9 +1,10 @@
 /**
  * @file page_layout.test.js  The picture on pages of every shape: the largest whole number
- * of device pixels per game pixel that fits (the device-pixel ratio counted), centred and
- * never cropped, scaled down where not even one fits; on touch screens the buttons below it
- * in portrait and beside it in landscape; and at every scale a press lands on the game pixel
- * under it.
+ * of device pixels per game pixel that fits (the device-pixel ratio counted, 3 and 2.625 on
+ * phones among them), centred and never cropped, scaled down where not even one fits; every
+ * game pixel the same square of device pixels in a screenshot at the device's ratio; on
+ * touch screens the buttons below it in portrait and beside it in landscape; and at every
+ * scale a press lands on the game pixel under it.
  */
 'use strict';
 
@@ -18,12 +19,61 @@ test.after(async () => { await browser?.close(); await server?.close(); });
 
 const PAGES = [
   { name: 'phone, portrait', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true, scale: 4 },
+  { name: 'phone, ratio 2.625', width: 393, height: 852, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, scale: 4 },
+  { name: 'small phone', width: 360, height: 780, deviceScaleFactor: 3, isMobile: true, hasTouch: true, scale: 4 },
+  { name: 'large phone, ratio 2.625', width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, scale: 4 },
   { name: 'phone, landscape', width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, scale: 3 },
   { name: 'desktop', width: 1280, height: 900, deviceScaleFactor: 1, scale: 2 },
   { name: 'desktop, HiDPI', width: 1000, height: 700, deviceScaleFactor: 2, scale: 4 },
   { name: 'desktop, small window', width: 300, height: 340, deviceScaleFactor: 1, scale: 1 },
   { name: 'tiny', width: 200, height: 250, deviceScaleFactor: 1, scale: null },
 ];
+
+/**
+ * What the page shows, device pixel by device pixel (a screenshot at the device-pixel
+ * ratio), against the presented frame: every game pixel must come out as `scale` x `scale`
+ * device pixels of its colour, from the device pixel at the canvas's corner on. Resolves to
+ * the count of device pixels that differ and the first of them (the frame must not change
+ * meanwhile: a menu at rest).
+ */
+async function deviceMismatch(page, scale) {
+  for (;;) {
+    const before = await page.evaluate(() => Module._web_upload_count());
+    const png = await page.screenshot({ encoding: 'base64' });
+    const result = await page.evaluate(async (data, s) => {
+      const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const surface = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const g = surface.getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      const shot = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const ratio = window.devicePixelRatio;
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const left = Math.round(box.left * ratio);
+      const top = Math.round(box.top * ratio);
+      const at = Module._web_presented_frame() >> 1;
+      const frame = Module.HEAPU16.subarray(at, at + 240 * 320);
+      let differ = 0;
+      let first = null;
+      for (let y = 0; y < 320 * s; y++) {
+        for (let x = 0; x < 240 * s; x++) {
+          const p = frame[Math.floor(y / s) * 240 + Math.floor(x / s)];
+          const r = (p >> 11) & 31, gr = (p >> 5) & 63, b = p & 31;
+          const want = [(r << 3) | (r >> 2), (gr << 2) | (gr >> 4), (b << 3) | (b >> 2)];
+          const i = 4 * ((top + y) * bitmap.width + left + x);
+          if (shot[i] !== want[0] || shot[i + 1] !== want[1] || shot[i + 2] !== want[2]) {
+            if (differ++ === 0) {
+              first = { gameX: Math.floor(x / s), gameY: Math.floor(y / s), deviceX: left + x,
+                        deviceY: top + y, seen: [shot[i], shot[i + 1], shot[i + 2]], want };
+            }
+          }
+        }
+      }
+      return { differ, first };
+    }, png, scale);
+    if (await page.evaluate(() => Module._web_upload_count()) === before) return result;
+  }
+}
 
 const POINTS = [[0, 0], [239, 319], [5, 200], [200, 5], [77, 33]];
 /** A finger at the picture's bottom edge may be moved onto the button below it by the
@@ -57,6 +107,15 @@ for (const viewport of PAGES) {
       }
       const style = await page.$eval('#screen', (c) => getComputedStyle(c).imageRendering);
       assert.equal(style, 'pixelated');
+
+      if (viewport.scale !== null) {
+        // Every game pixel is scale x scale device pixels of its colour (in the main menu,
+        // which rests).
+        if (viewport.hasTouch) await h.tap(page, 120, 160); else await h.click(page, 120, 160);
+        await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
+        const seen = await deviceMismatch(page, viewport.scale);
+        assert.equal(seen.differ, 0, `device pixels differ from the game's: ${JSON.stringify(seen.first)}`);
+      }
 
       if (viewport.hasTouch) {
         const pads = await page.$$eval('.pad', (list) => list.map((p) => p.getBoundingClientRect().toJSON()));

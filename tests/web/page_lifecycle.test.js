@@ -1,9 +1,9 @@
 /**
- * @file page_lifecycle.test.js  The page's life: hiding it during a game suspends the game
- * to its file (in storage before the page could be killed) and ends the program; the cover
- * starts it again and the game resumes paused. The service worker starts the game with the
- * network cut. Two tabs never run the game at once, and the second one starts with the
- * files the first one left.
+ * @file page_lifecycle.test.js  The page's life: hiding it during a game, or Escape, suspends
+ * the game to its file (in storage before the page could be killed) and ends the program;
+ * the cover starts it again and the game resumes paused. The service worker starts the game
+ * with the network cut. Two tabs never run the game at once, and the second one starts with
+ * the files the first one left; a frozen page never keeps the game from another one.
  */
 'use strict';
 
@@ -16,24 +16,11 @@ let browser;
 test.before(async () => { server = await h.serve(); browser = await h.launch(); });
 test.after(async () => { await browser?.close(); await server?.close(); });
 
-/** Keys from the Intro into a running game. */
-async function keysIntoGame(page) {
-  await h.until(page, 'p.running');
-  await h.press(page, 'Enter');
-  await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
-  await h.press(page, 'Enter');
-  await h.until(page, `p.mode === ${h.Mode.Playing}`);
-  await h.press(page, 'Enter');
-  await h.until(page, 'p.gameRunning && p.paused');
-  await h.press(page, 'KeyP');
-  return h.until(page, '!p.paused && p.gameRunning');
-}
-
-const visible = (page) => page.evaluate(() => ({
-  cover: !document.getElementById('cover').hidden,
-  notice: document.getElementById('notice').hidden ? null
-    : document.getElementById('notice').textContent,
-}));
+const keysIntoGame = h.keysIntoGame;
+const visible = async (page) => {
+  const { cover, notice } = await h.layers(page);
+  return { cover, notice };
+};
 
 test('a hidden page suspends the game; the cover resumes it paused', async () => {
   const context = await browser.createBrowserContext();
@@ -52,9 +39,9 @@ test('a hidden page suspends the game; the cover resumes it paused', async () =>
     assert.equal(ended.running, false);
     await other.close();
     await page.bringToFront();
-    assert.deepEqual(await visible(page), { cover: true, notice: null });
-    const seen = await page.evaluate(() => document.getElementById('continue').textContent);
-    assert.equal(seen, 'Tap to continue');
+    assert.deepEqual(await h.layers(page), {
+      cover: true, text: 'Click or press a key to continue', focused: true, notice: null,
+    });
 
     await page.click('#continue');
     const resumed = await h.until(page, 'p.running');
@@ -63,6 +50,37 @@ test('a hidden page suspends the game; the cover resumes it paused', async () =>
     assert.equal(resumed.paused, true);
     await h.frames(page, 5);
     assert.equal((await h.storedFiles(page))['mvemra.dat'], undefined, 'the file was consumed');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Escape suspends a running game, as on the desktop; the cover resumes it paused', async () => {
+  const context = await browser.createBrowserContext();
+  const { page, errors } = await h.open(context, server.url, h.DESKTOP);
+  try {
+    const playing = await keysIntoGame(page);
+    await h.press(page, 'Escape');
+    const ended = await h.until(page, '!p.running');
+    assert.equal(ended.mode, h.Mode.Playing);
+    const stored = await h.storedFiles(page);
+    assert.equal(stored['mvemra.dat']?.length, 2132, 'the suspended game is stored');
+    assert.equal(stored['svemra.dat']?.length, 96, 'the settings are stored');
+    assert.equal((await h.layers(page)).cover, true);
+
+    await h.press(page, 'Enter'); // a key continues from the cover
+    const resumed = await h.until(page, 'p.running');
+    assert.equal(resumed.mode, h.Mode.Playing);
+    assert.equal(resumed.gameRunning, true);
+    assert.equal(resumed.paused, true);
+    assert.equal(resumed.energy, playing.energy);
+
+    // In a menu Escape ends the program too, and the settings are kept.
+    await h.press(page, 'Escape');
+    await h.until(page, '!p.running');
+    await h.press(page, 'Space');
+    await h.until(page, 'p.running');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -154,6 +172,88 @@ test('two windows: one runs the game, the other waits and then starts with its f
     const started = await h.until(second.page, 'p.running');
     assert.equal(started.soundOn, 0);
     assert.equal((await visible(second.page)).notice, null);
+    assert.deepEqual(first.errors, []);
+    assert.deepEqual(second.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+/** Freezes a page as the browser does with a page it keeps in the background (the page
+ *  lifecycle's freeze: the page is hidden, then frozen), or resumes it and shows it again. */
+async function setFrozen(page, frozen) {
+  const session = await page.createCDPSession();
+  await session.send('Page.setWebLifecycleState', { state: frozen ? 'frozen' : 'active' });
+  await session.detach();
+  if (frozen) return;
+  // Resumed, the page stays hidden until its window shows it anew: a tab opened over it
+  // and closed again does that.
+  const opener = page.target();
+  await page.evaluate(() => { window.open('about:blank'); });
+  const tab = await (await browser.waitForTarget((t) => t.opener() === opener)).page();
+  await tab.close();
+  await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: h.LIMIT });
+}
+
+test('a frozen window lets the game go: the other window starts at once with its game', async () => {
+  const context = await browser.createBrowserContext();
+  try {
+    const first = await h.open(context, server.url, h.DESKTOP);
+    const playing = await keysIntoGame(first.page);
+    const second = await newWindow(context, server.url);
+    await second.page.waitForFunction(() => !document.getElementById('notice').hidden,
+      { timeout: h.LIMIT });
+
+    // The first one is frozen while its game runs: the game is suspended to its file and
+    // the second window starts with it, while the first one is still frozen.
+    await setFrozen(first.page, true);
+    const resumed = await h.until(second.page, 'p.running');
+    assert.equal(resumed.mode, h.Mode.Playing);
+    assert.equal(resumed.gameRunning, true);
+    assert.equal(resumed.paused, true);
+    assert.equal(resumed.energy, playing.energy);
+    assert.equal((await visible(second.page)).notice, null);
+
+    // Unfrozen, the first one shows its cover; it waits for the second one when continued.
+    await setFrozen(first.page, false);
+    assert.equal((await h.probe(first.page)).running, false);
+    assert.deepEqual(await visible(first.page), { cover: true, notice: null });
+    await first.page.click('#continue');
+    await first.page.waitForFunction(() => !document.getElementById('notice').hidden,
+      { timeout: h.LIMIT });
+    assert.equal((await h.probe(first.page)).running, false);
+    assert.deepEqual(first.errors, []);
+    assert.deepEqual(second.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a window frozen while it waits for the game is not handed the game', async () => {
+  const context = await browser.createBrowserContext();
+  try {
+    const first = await h.open(context, server.url, h.DESKTOP);
+    await h.until(first.page, 'p.running');
+    const second = await newWindow(context, server.url);
+    await second.page.waitForFunction(() => !document.getElementById('notice').hidden,
+      { timeout: h.LIMIT });
+    await setFrozen(second.page, true);
+
+    // The first one ends and starts again: the game is its own again, not the frozen
+    // window's.
+    await h.press(first.page, 'Escape');
+    await h.until(first.page, '!p.running');
+    await h.press(first.page, 'Enter');
+    await h.until(first.page, 'p.running');
+    assert.equal((await visible(first.page)).notice, null);
+
+    // Resumed, the second one waits again, and starts when the first one ends.
+    await setFrozen(second.page, false);
+    await second.page.waitForFunction(() => !document.getElementById('notice').hidden,
+      { timeout: h.LIMIT });
+    assert.equal((await h.probe(second.page)).running, false);
+    await h.press(first.page, 'Escape');
+    await h.until(second.page, 'p.running');
     assert.deepEqual(first.errors, []);
     assert.deepEqual(second.errors, []);
   } finally {

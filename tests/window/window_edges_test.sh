@@ -40,7 +40,11 @@ size_of_window() {
 window_is() { [ "$(size_of_window)" = "$1" ]; }
 minimized() { xprop -id "$wid" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
 shown_in_front() { ! minimized && focused "$wid"; }
-right_click() { xdotool mousemove --window "$wid" --sync 120 150 click 3 || fail "cannot click"; }
+# (Moved away first: a move to where the pointer already is can wait for good.)
+right_click() {
+    xdotool mousemove --window "$wid" 10 10 mousemove --window "$wid" --sync 120 150 click 3 ||
+        fail "cannot click"
+}
 # data_files: the data folder's files with their sizes, times and contents.
 data_files() {
     (cd "$data" && ls -l --time-style=full-iso && md5sum -- *)
@@ -170,7 +174,9 @@ score=$(le32 "$settings" 4)
 # --- 4: the X server ends under a running game ------------------------------------------
 start_game 4
 focus_game
-wait_still "run 4: the main menu"
+# The Intro rests on its last picture for a while: only the main menu itself will do.
+make_references "$work/main.script" 3 main
+expect_screen main
 act Return "run 4: the play screen"
 act Return "run 4: a new game, waiting"
 press k

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/replay_keeper.h"
 #include "frontend/high_scores.h"
+#include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
@@ -115,12 +116,10 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes)
                 }
                 const bool nameEntry = frontend.ScreenMode == NameEntry;
                 if (inNameEntry && !nameEntry && verdict.ended) {
-                    for (const HighScoreEntry& e : highScores.table)
-                        if (e.score == highScores.NewEntry.score &&
-                            e.name[0] == highScores.NewEntry.name[0] &&
-                            e.name[1] == highScores.NewEntry.name[1] &&
-                            e.name[2] == highScores.NewEntry.name[2])
-                            verdict.name = nameOf(e);
+                    // Entering the name highlights the row it took on the High Scores
+                    // screen (also a name kept when the program ended during the entry).
+                    const int row = input.MenuCursor[HighScores] - 1;
+                    if (row >= 0 && row < 10) verdict.name = nameOf(highScores.table[row]);
                 }
                 inNameEntry = nameEntry;
             }

@@ -8,6 +8,8 @@
  *  still waits its refresh period, so the loop never spins. */
 #include "platform/sdl/sdl_state.h"
 
+#include "platform/door.h"
+
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/window_icon.h"
 
@@ -313,8 +315,9 @@ void presentFrame(const uint16_t* pixels)
 bool openWindow(const char* title, bool visible)
 {
     Backend& b = backend();
-    // One game for each data folder: a second copy leaves the window to the first.
-    if (!sdlbackend::claimSingleInstance()) return false;
+    // One game for each data folder: a second copy leaves the window to the first. A
+    // replay being watched writes no data file and needs no claim.
+    if (!door::playingBack() && !sdlbackend::claimSingleInstance()) return false;
     if (!sdlbackend::startVideo()) return false;
     auto window = std::make_unique<sdlbackend::Window>();
     if (!sdlbackend::createWindowObjects(*window, title, visible)) {

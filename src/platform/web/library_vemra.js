@@ -99,13 +99,39 @@ mergeInto(LibraryManager.library, {
       return bytes.buffer;
     },
 
-    /** The record name of a path in the data folder, or null for other paths. */
+    /** Folders of the data folder whose files are kept too (one level: the game's replays). */
+    subfolders: ['replays'],
+
+    /** The record name of a path in the data folder ("svemra.dat", "replays/last.vbr"),
+     *  or null for other paths. */
     nameOf: function(path) {
       if (typeof path !== 'string') return null;
       var prefix = WebStorage.folder + '/';
       if (path.indexOf(prefix) !== 0) return null;
       var name = path.substring(prefix.length);
-      return name && name.indexOf('/') < 0 ? name : null;
+      var parts = name.split('/');
+      if (parts.length === 1) return name ? name : null;
+      return parts.length === 2 && WebStorage.subfolders.indexOf(parts[0]) >= 0 && parts[1] &&
+             parts[1] !== '.' && parts[1] !== '..' ? name : null;
+    },
+
+    /** Removes the files of the data folder and of its kept subfolders. */
+    clearFolder: function() {
+      var folder = WebStorage.folder;
+      FS.readdir(folder).forEach(function(name) {
+        if (name === '.' || name === '..') return;
+        var path = folder + '/' + name;
+        if (FS.isDir(FS.lookupPath(path).node.mode)) {
+          FS.readdir(path).forEach(function(inner) {
+            if (inner !== '.' && inner !== '..') FS.unlink(path + '/' + inner);
+          });
+        } else {
+          FS.unlink(path);
+        }
+      });
+      WebStorage.subfolders.forEach(function(name) {
+        try { FS.mkdir(folder + '/' + name); } catch (e) { /* exists */ }
+      });
     },
 
     open: function() {
@@ -156,9 +182,7 @@ mergeInto(LibraryManager.library, {
         // Copies of what storage holds are no changes to write back.
         WebStorage.loading = true;
         try {
-          FS.readdir(WebStorage.folder).forEach(function(name) {
-            if (name !== '.' && name !== '..') FS.unlink(WebStorage.folder + '/' + name);
-          });
+          WebStorage.clearFolder();
           Object.keys(records).forEach(function(name) {
             var path = WebStorage.folder + '/' + name;
             if (WebStorage.nameOf(path) !== null) FS.writeFile(path, new Uint8Array(records[name]));
@@ -274,8 +298,9 @@ mergeInto(LibraryManager.library, {
   /**
    * The first finger (or the mouse's left button, or a pen) on the canvas is the stylus:
    * down, moves and up in game pixels, whatever the scale of the canvas. The page never
-   * scrolls, zooms, selects or opens a menu for a touch on the game. A hidden page (tab
-   * switched, screen off, app switched, page closed) is the device's deactivation. The
+   * scrolls, zooms, selects or opens a menu for a touch on the game. A hidden or frozen
+   * page (tab switched, screen off, app switched, page closed, the browser freezing a page
+   * it keeps in the background) is the device's deactivation. The
    * first tap or key unlocks the audio, which browsers start suspended.
    */
   $WebInput__deps: ['$WebAudio'],
@@ -346,6 +371,9 @@ mergeInto(LibraryManager.library, {
         if (document.visibilityState === 'hidden') hidden();
       });
       window.addEventListener('pagehide', hidden);
+      // A frozen page (the browser's page lifecycle) runs nothing until it is resumed and
+      // may be discarded without another word: the same deactivation, now.
+      document.addEventListener('freeze', hidden);
     },
   },
 
@@ -368,6 +396,9 @@ mergeInto(LibraryManager.library, {
    * they were written, each starting when the one before it ends; a reset stops them all
    * at once; the volume applies at once to what plays. Until the player's first tap or
    * key the browser keeps audio suspended: what is written then is not played later.
+   * A second after the last buffer has ended the device rests (its context suspended, as a
+   * running one costs the page a share of a core even in silence) and wakes up at the
+   * next write or the next tap or key; a buffer written then starts as it wakes.
    */
   $WebAudio__postset: 'Module["webAudio"] = WebAudio;',
   $WebAudio: {
@@ -382,6 +413,11 @@ mergeInto(LibraryManager.library, {
     buffers: {},  // decoded samples by their address in the module's memory
     written: 0,
     dropped: 0,
+    unlocked: false, // the browser has let the context run (after the first tap or key)
+    resting: false,  // suspended by the device itself while nothing plays (until it runs again)
+    waking: false,   // resumed from a rest, not running yet
+    restTimer: 0,
+    restAfterMs: 1000,
 
     unlock: function() {
       var Context = typeof AudioContext !== 'undefined' ? AudioContext
@@ -394,8 +430,42 @@ mergeInto(LibraryManager.library, {
           WebAudio.gain.gain.value = WebAudio.level;
           WebAudio.gain.connect(WebAudio.context.destination);
         }
-        if (WebAudio.context.state === 'suspended') WebAudio.context.resume();
+        var ctx = WebAudio.context;
+        if (WebAudio.resting) {
+          WebAudio.wake();
+        } else if (ctx.state === 'running') {
+          WebAudio.unlocked = true;
+        } else if (ctx.state === 'suspended') {
+          ctx.resume().then(function() { WebAudio.unlocked = true; }, function() { /* not yet */ });
+        }
+        WebAudio.restSoon();
       } catch (e) { /* no audio: silence */ }
+    },
+
+    /** Suspends the context once nothing has played for a while. `resting` holds from the
+     *  moment it rests until it runs again, so that what is written meanwhile is played. */
+    restSoon: function() {
+      clearTimeout(WebAudio.restTimer);
+      WebAudio.restTimer = setTimeout(function() {
+        var ctx = WebAudio.context;
+        if (!ctx || WebAudio.resting || ctx.state !== 'running' || WebAudio.playing().length > 0)
+          return;
+        WebAudio.resting = true;
+        WebAudio.waking = false;
+        ctx.suspend().catch(function() { WebAudio.resting = false; });
+      }, WebAudio.restAfterMs);
+    },
+
+    wake: function() {
+      clearTimeout(WebAudio.restTimer);
+      if (!WebAudio.resting || WebAudio.waking) return;
+      WebAudio.waking = true;
+      WebAudio.context.resume().then(function() {
+        if (!WebAudio.waking) return; // rested again meanwhile
+        WebAudio.waking = false;
+        WebAudio.resting = false;
+        if (WebAudio.queue.length === 0) WebAudio.restSoon();
+      }, function() { WebAudio.waking = false; });
     },
 
     playing: function() {
@@ -425,9 +495,13 @@ mergeInto(LibraryManager.library, {
 
     write: function(data, length) {
       var ctx = WebAudio.context;
-      if (!WebAudio.open || !ctx || ctx.state !== 'running') { WebAudio.dropped++; return; }
+      if (!WebAudio.open || !ctx || (ctx.state !== 'running' && !WebAudio.resting)) {
+        WebAudio.dropped++;
+        return;
+      }
       var buffer = WebAudio.bufferFor(data, length);
       if (!buffer) return;
+      WebAudio.wake();
       var source = ctx.createBufferSource();
       source.buffer = buffer;
       source.connect(WebAudio.gain);
@@ -440,6 +514,7 @@ mergeInto(LibraryManager.library, {
       source.onended = function() {
         var i = WebAudio.queue.indexOf(entry);
         if (i >= 0) WebAudio.queue.splice(i, 1);
+        if (WebAudio.queue.length === 0) WebAudio.restSoon();
       };
     },
 
@@ -447,6 +522,7 @@ mergeInto(LibraryManager.library, {
       WebAudio.queue.forEach(WebAudio.stop);
       WebAudio.queue = [];
       WebAudio.queueEnd = 0;
+      if (WebAudio.context) WebAudio.restSoon();
     },
 
     stop: function(entry) {
@@ -483,6 +559,7 @@ mergeInto(LibraryManager.library, {
       WebAudio.stop(e);
       return false;
     });
+    if (WebAudio.queue.length === 0 && WebAudio.context) WebAudio.restSoon();
     delete WebAudio.buffers[data];
   },
 

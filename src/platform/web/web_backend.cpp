@@ -38,15 +38,19 @@ namespace {
 
 constexpr int kWidth = device::kWidth;
 constexpr int kHeight = device::kHeight;
+constexpr uint8_t kEscape = 27;
 
 /** Web Audio takes no rate below this. */
 constexpr uint32_t kLowestSampleRate = 3000;
 
 struct Backend {
     bool installed = false;
-    bool held[256] = {}; // keys down, released for the game when the page loses the focus
+    bool held[256] = {};     // keys down, released for the game when the page loses the focus
+    bool escapeDown = false; // Escape pressed in this page; its release ends the program
     web::EndNowHandler endNow = nullptr;
     uint8_t rgba[kWidth * kHeight * 4] = {};
+    uint16_t shown[kWidth * kHeight] = {}; // the frame on the canvas
+    uint32_t uploads = 0; // frames put on the canvas (a frame equal to the last one is not)
     bool audioOpen = false;
 };
 
@@ -85,6 +89,20 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*userD
     if (code == 0) return false;
     if (down && event->repeat != 0) return mine; // the game sees a held key, not a stream
     if (device::window() == nullptr) return false;
+    if (code == kEscape) {
+        // As on the desktop, Escape never reaches the game: while a key is being captured
+        // its press cancels the capture; otherwise its release is the device's
+        // deactivation, which suspends a running game to its file and ends the program.
+        if (down) {
+            const bool capturing = keyCaptureActive();
+            b.escapeDown = !capturing;
+            if (capturing) web::post(kMsgCancelCapture, 0, 0);
+        } else if (b.escapeDown) {
+            b.escapeDown = false;
+            web::post(kMsgActivate, 0, 0);
+        }
+        return mine;
+    }
     if (down) {
         b.held[code] = true;
     } else {
@@ -102,6 +120,7 @@ EM_BOOL onBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* /
 {
     Backend& b = backend();
     if (device::window() == nullptr) return false;
+    b.escapeDown = false;
     for (int code = 0; code < 256; ++code) {
         if (!b.held[code]) continue;
         b.held[code] = false;
@@ -143,6 +162,7 @@ void reset()
 {
     device::reset();
     std::memset(backend().held, 0, sizeof backend().held);
+    backend().escapeDown = false;
 }
 
 } // namespace web
@@ -184,6 +204,8 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_present_count()
 {
     return static_cast<uint32_t>(device::presentCount());
 }
+/** How many frames were put on the canvas: a frame equal to the last one is not. */
+EMSCRIPTEN_KEEPALIVE uint32_t web_upload_count() { return backend().uploads; }
 
 } // extern "C"
 
@@ -196,6 +218,11 @@ void pumpEvents() {} // the page's events arrive between passes, through web::po
 void presentFrame(const uint16_t* pixels)
 {
     Backend& b = backend();
+    // A frame equal to the one on the canvas is not converted and uploaded again: an idle
+    // menu then costs the page little more than its animation frames.
+    if (b.uploads > 0 && std::memcmp(b.shown, pixels, sizeof b.shown) == 0) return;
+    std::memcpy(b.shown, pixels, sizeof b.shown);
+    ++b.uploads;
     toRgba(pixels, b.rgba);
     webPresent(b.rgba, kWidth, kHeight);
 }
@@ -216,6 +243,7 @@ bool openWindow(const char* /*title*/, bool /*visible*/)
 {
     install();
     std::memset(backend().held, 0, sizeof backend().held);
+    backend().escapeDown = false;
     return true;
 }
 

@@ -1,0 +1,232 @@
+// Watching a replay in the program's window: paced by the real clock at the speed the
+// watcher chose, every recorded pass played and shown, the watcher's keys taken, and
+// nothing written to the player's files.
+#include "app/app.h"
+#include "app/watch.h"
+#include "frontend/input.h"
+#include "frontend/screen_mode.h"
+#include "headless/replay_player.h"
+#include "headless/runner.h"
+#include "headless/state_json.h"
+#include "platform/headless/headless.h"
+#include "platform/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/** The game time a replay's runs span: from each run's first tick reading to its last. */
+uint32_t recordedSpan(const std::vector<uint8_t>& bytes)
+{
+    replay::Replay r;
+    if (replay::decode(bytes.data(), bytes.size(), &r, nullptr) != replay::ReadError::None)
+        return 0;
+    uint32_t span = 0;
+    for (const replay::Segment& segment : r.segments) {
+        replay::SegmentReader reader(segment);
+        bool first = true;
+        uint32_t from = 0, to = 0;
+        for (replay::Event e; reader.next(&e);) {
+            if (e.kind != replay::Event::Tick) continue;
+            if (first) from = e.value;
+            first = false;
+            to = e.value;
+        }
+        span += to - from;
+    }
+    return span;
+}
+
+/** A data folder with the player's own files in it, which watching must not touch. */
+class Watching : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("vemra-watch-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        std::ofstream(folder_ / "svemra.dat", std::ios::binary) << std::string(96, '\x07');
+        headless::reset();
+        headless::setModulePath((folder_ / "vemraball").string());
+        bytes_ = readFile(fs::path(VEMRA_REPLAY_FIXTURES) / "short.vbr");
+        ASSERT_FALSE(bytes_.empty());
+    }
+    void TearDown() override
+    {
+        watch::stop();
+        fs::remove_all(folder_);
+    }
+
+    /** Advances the real clock in steps of `stepMs` until watching ends; the real time it
+     *  took. */
+    static uint32_t watchToTheEnd(uint32_t stepMs)
+    {
+        const uint32_t start = headless::tick();
+        for (int i = 0; i < 1000000 && watch::advance(); ++i)
+            headless::advanceClock(stepMs);
+        return headless::tick() - start;
+    }
+
+    /** What the folder holds: each file's name and bytes. */
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files() const
+    {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> all;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            if (entry.is_regular_file())
+                all.emplace_back(entry.path().string(), readFile(entry.path()));
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+
+    fs::path folder_;
+    std::vector<uint8_t> bytes_;
+};
+
+TEST_F(Watching, PlaysEveryPassAtThePaceItWasPlayedAndWritesNothing)
+{
+    const auto before = files();
+    const ReplayVerdict verdict = playReplay(bytes_);
+    ASSERT_EQ(verdict.status, ReplayVerdict::Ok);
+    headless::reset();
+    headless::setModulePath((folder_ / "vemraball").string());
+
+    std::string reason;
+    ASSERT_TRUE(watch::begin(bytes_, &reason)) << reason;
+    const uint32_t took = watchToTheEnd(4);
+    EXPECT_FALSE(watch::watching());
+    EXPECT_EQ(watch::passesPlayed(), verdict.passes);
+    EXPECT_EQ(watch::desyncReason(), "");
+    ASSERT_NE(headless::presentedFrame(), nullptr);
+    EXPECT_EQ(frameHash(headless::presentedFrame()), verdict.frameHash);
+    EXPECT_EQ(files(), before);
+    // As long as the run took when it was recorded, then the last frame stays 1.5 s.
+    const uint32_t span = recordedSpan(bytes_);
+    ASSERT_GT(span, 20000u);
+    EXPECT_GT(took, span * 95 / 100 + 1500);
+    EXPECT_LT(took, span * 105 / 100 + 1500);
+}
+
+TEST_F(Watching, TheWatchersKeysSpeedUpPauseAndEndIt)
+{
+    std::string reason;
+    ASSERT_TRUE(watch::begin(bytes_, &reason)) << reason;
+    for (int i = 0; i < 100; ++i) {
+        watch::advance();
+        headless::advanceClock(4);
+    }
+    headless::postMessage(kMsgKeyDown, '4', 0); // 8x
+    const uint32_t took = watchToTheEnd(4);
+    EXPECT_EQ(watch::speed(), 8);
+    EXPECT_LT(took, recordedSpan(bytes_) / 4 + 1500); // well under what 1x takes
+
+    // Paused: the real clock runs, the replay does not; Escape (the device's deactivation)
+    // ends watching.
+    ASSERT_TRUE(watch::begin(bytes_, &reason)) << reason;
+    for (int i = 0; i < 100; ++i) {
+        watch::advance();
+        headless::advanceClock(4);
+    }
+    headless::postMessage(kMsgKeyDown, ' ', 0);
+    watch::advance();
+    EXPECT_TRUE(watch::paused());
+    const uint64_t at = watch::passesPlayed();
+    for (int i = 0; i < 500; ++i) {
+        headless::advanceClock(10);
+        EXPECT_TRUE(watch::advance());
+    }
+    EXPECT_EQ(watch::passesPlayed(), at);
+    headless::postMessage(kMsgActivate, 0, 0);
+    EXPECT_FALSE(watch::advance());
+    EXPECT_FALSE(watch::watching());
+    EXPECT_LT(watch::passesPlayed(), 656u);
+}
+
+TEST_F(Watching, RefusesWhatIsNotAReplayOfThisBuild)
+{
+    std::string reason;
+    EXPECT_FALSE(watch::begin({'P', 'N', 'G'}, &reason));
+    EXPECT_EQ(reason, "not a replay file");
+    EXPECT_FALSE(watch::watching());
+}
+
+std::vector<RunnerCommand> commandsOf(const std::string& script)
+{
+    std::vector<RunnerCommand> commands;
+    std::istringstream in(script);
+    std::string error;
+    EXPECT_TRUE(parseScript(in, &commands, &error)) << error;
+    return commands;
+}
+
+/** A whole game whose time takes the table's last row, its name entered: the session
+ *  ends on the High Scores screen with that row highlighted. */
+std::string wholeGameScript()
+{
+    std::ifstream in(fs::path(VEMRA_SCENARIOS) / "full_game.script");
+    std::string script, line;
+    while (std::getline(in, line))
+        if (line.rfind("screenshot", 0) != 0) script += line + "\n";
+    return script;
+}
+
+TEST_F(Watching, ARowWithAKeptRunEndsTheRunForItAndTheNextRunReturnsThere)
+{
+    fs::remove(folder_ / "svemra.dat"); // the player's first start
+    RunnerOptions options;
+    options.dataDir = folder_.string();
+    options.startTick = 5000;
+    options.recordPath = (folder_ / "session.vbr").string();
+    const std::string choose = "key-down 13\nframes 1\nkey-up 13\nframes 5\nstate\n";
+    const std::string up = "key-down 38\nframes 1\nkey-up 38\nframes 1\n";
+    const std::string down = "key-down 40\nframes 1\nkey-up 40\nframes 1\n";
+    // Row 9 holds the game; row 8 ("___") has no run kept: choosing it does nothing.
+    const std::string script = wholeGameScript() + up + choose + down + choose;
+    std::ostringstream out, err;
+    ASSERT_EQ(runScript(options, commandsOf(script), out, err), 0) << err.str();
+    EXPECT_TRUE(fs::exists(folder_ / "replays" / "table-9.vbr"));
+    std::vector<std::string> states;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        states.push_back(line);
+    // The last state is the one after row 8: after row 9 the program had ended.
+    ASSERT_FALSE(states.empty());
+    const std::string& afterRow8 = states.back();
+    EXPECT_NE(afterRow8.find("\"running\":true"), std::string::npos) << afterRow8;
+    EXPECT_NE(afterRow8.find("\"mode\":3,"), std::string::npos) << afterRow8;
+    EXPECT_NE(afterRow8.find("\"cursor\":[0,0,0,9,"), std::string::npos) << afterRow8;
+    EXPECT_EQ(takeWatchRequest(), 9);
+    EXPECT_EQ(takeWatchRequest(), -1);
+
+    // The run chose row 9 and ended: its own replay plays back to that end.
+    const ReplayVerdict run = playReplay(readFile(options.recordPath));
+    EXPECT_EQ(run.status, ReplayVerdict::Ok) << run.reason;
+    EXPECT_EQ(run.name, "JJ");
+    EXPECT_EQ(run.passes, 655u + 8 + 2 + 2); // to the pass that took the deactivation
+
+    // The program starts again on the High Scores screen, the row highlighted.
+    startAtHighScores(10);
+    std::ostringstream again;
+    ASSERT_EQ(runScript(options, commandsOf("frames 2\nstate\n"), again, err), 0) << err.str();
+    EXPECT_NE(again.str().find("\"mode\":3,"), std::string::npos) << again.str();
+    EXPECT_NE(again.str().find("\"cursor\":[0,0,0,10,"), std::string::npos) << again.str();
+}
+
+} // namespace
