@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
 std::atomic<int> databaseCounter{0};
 
 std::string readFile(const std::string& path)
@@ -55,6 +49,11 @@ void runAdmin(const std::string& conninfo, const std::string& sql)
 
 } // namespace
 
+void PrintTo(Backend backend, std::ostream* out)
+{
+    *out << (backend == Backend::SQLite ? "SQLite" : "PostgreSQL");
+}
+
 TempFolder::TempFolder()
 {
     std::string pattern = (fs::temp_directory_path() / "vemra-scores-test.XXXXXX").string();
@@ -78,8 +77,8 @@ TestDatabase::TestDatabase(Backend backend) : backend_(backend)
         return;
     }
     // The cluster the fixture started; without it the test fails, it does not skip.
-    const std::string urlFile = environment("VEMRA_TEST_PG_URL_FILE");
-    std::string base = urlFile.empty() ? "" : readFile(urlFile);
+    const std::string urlFile = VEMRA_TEST_PG_URL_FILE;
+    std::string base = readFile(urlFile);
     while (!base.empty() && (base.back() == '\n' || base.back() == '\r'))
         base.pop_back();
     if (base.empty()) {
@@ -105,8 +104,8 @@ TestDatabase::~TestDatabase()
     }
 }
 
-std::string serverBinary() { return environment("VEMRA_SCORES_SERVER"); }
-std::string fakeVerifier() { return environment("VEMRA_FAKE_VERIFIER"); }
+std::string serverBinary() { return VEMRA_SCORES_SERVER; }
+std::string fakeVerifier() { return VEMRA_FAKE_VERIFIER; }
 
 std::vector<std::string> baseArgs(const TestDatabase& db)
 {
@@ -222,7 +221,7 @@ void ServerProcess::kill9()
 
 std::string ServerProcess::log() const { return readFile(logPath_); }
 
-std::string rawExchange(int port, const std::string& bytes, std::chrono::milliseconds limit)
+int connectTo(int port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -231,8 +230,17 @@ std::string rawExchange(int port, const std::string& bytes, std::chrono::millise
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
-        return "";
+        return -1;
     }
+    return fd;
+}
+
+std::string rawExchange(int port, const std::string& bytes, std::chrono::milliseconds limit,
+                        bool* closed)
+{
+    if (closed != nullptr) *closed = false;
+    const int fd = connectTo(port);
+    if (fd < 0) return "";
     size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -246,7 +254,10 @@ std::string rawExchange(int port, const std::string& bytes, std::chrono::millise
         if (poll(&p, 1, 100) <= 0) continue;
         char buffer[4096];
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
+        if (n <= 0) {
+            if (closed != nullptr) *closed = true;
+            break;
+        }
         response.append(buffer, static_cast<size_t>(n));
     }
     close(fd);

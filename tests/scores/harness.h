@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 enum class Backend { SQLite, PostgreSQL };
+void PrintTo(Backend backend, std::ostream* out);
 
 /** A fresh, empty database for one test; removed when it ends. */
 class TestDatabase {
@@ -74,7 +76,7 @@ class ServerProcess {
     std::string logPath_;
 };
 
-/** Paths from the environment CTest sets: the server, the fake verifier. */
+/** Paths of the build: the server, the fake verifier. */
 std::string serverBinary();
 std::string fakeVerifier();
 
@@ -86,9 +88,13 @@ std::vector<std::string> baseArgs(const TestDatabase& db);
 std::string fakeReplay(const std::map<std::string, std::string>& fields);
 
 /** Sends raw bytes on a new connection and returns everything the server sent until it
- *  closed the connection (or `limit` passed). */
+ *  closed the connection (then *closed is set) or `limit` passed. */
 std::string rawExchange(int port, const std::string& bytes,
-                        std::chrono::milliseconds limit = std::chrono::seconds(30));
+                        std::chrono::milliseconds limit = std::chrono::seconds(30),
+                        bool* closed = nullptr);
+
+/** A client socket connected to the server, or -1. */
+int connectTo(int port);
 
 /** The status code of a raw HTTP response, or 0. */
 int rawStatus(const std::string& response);
