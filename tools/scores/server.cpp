@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <sys/socket.h>
 #include <iostream>
 
 using json = nlohmann::json;
@@ -91,12 +92,19 @@ json boardEntry(const BoardRow& row)
 
 } // namespace
 
+/** The library's server, with the backlog of its listening socket widened: the library
+ *  listens with room for 5 waiting connections, and a busy server has many more. */
+class ScoreServer::Http : public httplib::Server {
+public:
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 ScoreServer::ScoreServer(const ServerSettings& settings, const ProxyTrust& proxies,
                          Storage& storage, VerifierPool& verifiers)
     : settings_(settings), proxies_(proxies), storage_(storage), verifiers_(verifiers),
-      limiter_(settings.rateLimit, settings.rateBurst), http_(std::make_unique<httplib::Server>())
+      limiter_(settings.rateLimit, settings.rateBurst), http_(std::make_unique<Http>())
 {
-    httplib::Server& http = *http_;
+    Http& http = *http_;
     const size_t threads = static_cast<size_t>(settings_.threads);
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_read_timeout(settings_.readTimeoutSeconds, 0);
@@ -176,8 +184,11 @@ int ScoreServer::bind()
                   << " is not a folder\n";
         return -1;
     }
-    if (settings_.port == 0) return http_->bind_to_any_port(settings_.host);
-    return http_->bind_to_port(settings_.host, settings_.port) ? settings_.port : -1;
+    const int port = settings_.port == 0 ? http_->bind_to_any_port(settings_.host)
+                     : http_->bind_to_port(settings_.host, settings_.port) ? settings_.port
+                                                                           : -1;
+    if (port > 0) http_->widenBacklog();
+    return port;
 }
 
 bool ScoreServer::serve() { return http_->listen_after_bind(); }

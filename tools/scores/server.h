@@ -47,5 +47,6 @@ class ScoreServer {
     Storage& storage_;
     VerifierPool& verifiers_;
     RateLimiter limiter_;
-    std::unique_ptr<httplib::Server> http_;
+    class Http;
+    std::unique_ptr<Http> http_;
 };
