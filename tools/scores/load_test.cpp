@@ -177,9 +177,9 @@ int runLoad(const Options& o)
                             std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                         count("session", session ? session->status : 0);
                         if (session && session->status == 201)
-                            query = "?session=" + nlohmann::json::parse(session->body,
-                                                                        nullptr, false)
-                                                      .value("token", "");
+                            query =
+                                "?session=" + nlohmann::json::parse(session->body, nullptr, false)
+                                                  .value("token", "");
                     }
                 } else if (slot < 15) {
                     kind = "duplicate";
@@ -199,7 +199,8 @@ int runLoad(const Options& o)
                 std::string answer;
                 for (int attempt = 0; attempt < 50; ++attempt) {
                     const auto t0 = Clock::now();
-                    const auto result = http.Post("/api/runs" + query, body, "application/octet-stream");
+                    const auto result =
+                        http.Post("/api/runs" + query, body, "application/octet-stream");
                     submitLatency.add(
                         std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                     status = result ? result->status : 0;
@@ -225,8 +226,8 @@ int runLoad(const Options& o)
         readerThreads.emplace_back([&, r] {
             auto http = client(o);
             for (int n = 0; submitting; ++n) {
-                const std::string query = (n + r) % 2 == 0 ? "/api/board?limit=10"
-                                                             : "/api/board?timed=false&limit=50";
+                const std::string query =
+                    (n + r) % 2 == 0 ? "/api/board?limit=10" : "/api/board?timed=false&limit=50";
                 const auto t0 = Clock::now();
                 const auto result = http.Get(query);
                 readLatency.add(
@@ -263,8 +264,8 @@ int runLoad(const Options& o)
                   "board reads: %ld (%.1f a second)\n"
                   "latency of submissions and sessions: p50 %.1f ms, p99 %.1f ms\n"
                   "latency of board reads: p50 %.1f ms, p99 %.1f ms\n",
-                  o.submissions, o.clients, o.readers, seconds, accepted, accepted / seconds, busy.load(),
-                  reads.load(), reads.load() / seconds, submitLatency.percentile(0.5),
+                  o.submissions, o.clients, o.readers, seconds, accepted, accepted / seconds,
+                  busy.load(), reads.load(), reads.load() / seconds, submitLatency.percentile(0.5),
                   submitLatency.percentile(0.99), readLatency.percentile(0.5),
                   readLatency.percentile(0.99));
     std::cout << line;

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <sys/socket.h>
 #include <iostream>
+#include <sys/socket.h>
 
 using json = nlohmann::json;
 
@@ -95,7 +95,7 @@ json boardEntry(const BoardRow& row)
 /** The library's server, with the backlog of its listening socket widened: the library
  *  listens with room for 5 waiting connections, and a busy server has many more. */
 class ScoreServer::Http : public httplib::Server {
-public:
+  public:
     void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 };
 
