@@ -293,7 +293,9 @@ TEST(Verifier, MissingProgramIsAFailure)
 {
     VerifierProgram program = fake();
     program.path = "/nonexistent/verifier";
-    const Verification v = runVerifier(program, fakeReplay({}));
+    // More than a pipe holds: the writes meet a closed pipe, which must not end this
+    // process with SIGPIPE.
+    const Verification v = runVerifier(program, fakeReplay({{"nonce", std::string(1 << 20, 'x')}}));
     EXPECT_EQ(v.kind, Verification::Failed);
     EXPECT_NE(v.reason.find("127"), std::string::npos) << v.reason;
 }

@@ -297,7 +297,6 @@ void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
         return refuse(res, 500, "the replay could not be verified; it was not stored");
     }
     if (!verdict->ended) return refuse(res, 400, "the game in this replay did not end");
-    if (verdict->passes < 0) return refuse(res, 400, "the replay is not valid");
 
     NewRun run;
     run.name = verdict->name.empty() ? nameParam : verdict->name;

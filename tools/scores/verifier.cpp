@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -87,6 +88,26 @@ Verification parseVerdict(const std::string& out)
 int wallLimit(const VerifierProgram& program)
 {
     return program.wallSeconds > 0 ? program.wallSeconds : program.cpuSeconds * 3 + 5;
+}
+
+/** write() to the verifier's standard input. The process may have ended without reading
+ *  it: SIGPIPE is blocked in this thread for the write, and one it raised is taken away,
+ *  so that the caller sees EPIPE instead of its process ending. */
+ssize_t writeToChild(int fd, const char* data, size_t size)
+{
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t n = write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
 }
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -242,7 +263,7 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
             break;
         }
         if (inFd >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t n = write(inFd, replay.data() + written, replay.size() - written);
+            const ssize_t n = writeToChild(inFd, replay.data() + written, replay.size() - written);
             if (n > 0) written += static_cast<size_t>(n);
             if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == replay.size()) {
                 close(inFd);
