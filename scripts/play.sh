@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libpng-dev
+ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libpng-dev libstb-dev
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=OFF
 cmake --build build/release --target vemraball -j "$(jobs)"

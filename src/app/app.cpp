@@ -6,6 +6,8 @@
  *  step by step, in one place. */
 #include "app/app.h"
 
+#include "app/replay_keeper.h"
+
 #include "frontend/game_end.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
@@ -78,6 +80,7 @@ int appMain(int showCommand)
 
 bool appStart()
 {
+    keeper::programStarting();
     setScreenMode(Intro);
     setBoundKeysQuery(currentBindings);
     if (!startup()) return false;
@@ -183,6 +186,7 @@ bool mainLoopPass()
     handleKeys();
     updateFrame();
     composeFrame();
+    keeper::passDone();
     return program.Running != 0;
 }
 
@@ -258,6 +262,7 @@ intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint
 
 void shutdown()
 {
+    keeper::programEnding();
     // 1: the settings and high scores, unless start-up failed.
     if (startedUp) {
         char path[kPathCapacity + 16];

@@ -16,6 +16,8 @@ void checkGameEnd()
     if (game.explosionEndTick != 0 && !tickBefore(game.explosionEndTick, now)) return;
 
     const uint32_t timePlayed = now - game.gameStartTick;
+    ++highScores.gamesEnded;
+    highScores.lastGameTime = timePlayed;
     if (timePlayed > highScores.table[9].score) {
         setScreenMode(NameEntry);
         highScores.NewEntry.score = timePlayed;

@@ -1,6 +1,8 @@
 /** @file font.cpp  Glyph codes, the menu label tables, glyph runs and the bevelled boxes. */
 #include "gfx2d/font.h"
 
+#include <string_view>
+
 #include <cstddef>
 #include <new>
 
@@ -127,6 +129,14 @@ void drawBox(Canvas2D& canvas, int x, int y, int w, int h, Transform transform)
 
 void encodeLabel(const wchar_t* text, GlyphCode* codes) { encode(text, codes); }
 void encodeLabel(const char* text, GlyphCode* codes) { encode(text, codes); }
+
+char glyphCharacter(GlyphCode code)
+{
+    for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                         "0123456789-_.!?"))
+        if (glyphCodeOf(c) == code) return c;
+    return '?';
+}
 
 void buildLabelTables()
 {

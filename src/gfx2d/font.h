@@ -29,6 +29,8 @@ constexpr GlyphCode kGlyphSpace = 68;
 void encodeLabel(const wchar_t* text, GlyphCode* codes);
 /** The same for a narrow text (the output of snprintf and friends). */
 void encodeLabel(const char* text, GlyphCode* codes);
+/** The character a glyph code shows ('?' for a code without one). */
+char glyphCharacter(GlyphCode code);
 
 /** A packed label table: codes of a text that starts with a space and has a space in
  *  front of every label, where each of those spaces holds its label's length instead;

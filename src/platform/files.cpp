@@ -1,5 +1,7 @@
-/** @file files.cpp  Files of the platform layer on a POSIX system, shared by both
- *  backends. */
+/** @file files.cpp  Files of the platform layer on a POSIX system, shared by every
+ *  backend. What the program reads passes the door (door.h): recorded into a replay, or,
+ *  while one plays back, taken from it without touching the disk. */
+#include "platform/door.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -8,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileHandle openFile(const char* path, uint32_t access, uint32_t disposition,
-                    uint32_t /*attributes*/)
+namespace {
+
+FileHandle openSystemFile(const char* path, uint32_t access, uint32_t disposition)
 {
-    if (path == nullptr || path[0] == '\0') return kInvalidFile;
     int flags = O_CLOEXEC;
     const bool read = (access & kGenericRead) != 0;
     const bool write = (access & kGenericWrite) != 0;
@@ -42,7 +44,7 @@ FileHandle openFile(const char* path, uint32_t access, uint32_t disposition,
     return fd;
 }
 
-bool readFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done)
+bool readSystemFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done)
 {
     if (done) *done = 0;
     if (file < 0) return false;
@@ -62,8 +64,29 @@ bool readFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done)
     return true;
 }
 
+} // namespace
+
+FileHandle openFile(const char* path, uint32_t access, uint32_t disposition,
+                    uint32_t /*attributes*/)
+{
+    if (path == nullptr || path[0] == '\0') return kInvalidFile;
+    if (door::filesVirtual()) return door::openFile(path, access, disposition);
+    const FileHandle file = openSystemFile(path, access, disposition);
+    door::recordOpen(path, access, file);
+    return file;
+}
+
+bool readFile(FileHandle file, void* buffer, uint32_t count, uint32_t* done)
+{
+    if (door::filesVirtual()) return door::readFile(file, buffer, count, done);
+    const bool ok = readSystemFile(file, buffer, count, done);
+    door::recordRead(file, buffer, done != nullptr ? *done : 0, ok);
+    return ok;
+}
+
 bool writeFile(FileHandle file, const void* buffer, uint32_t count, uint32_t* done)
 {
+    if (door::filesVirtual()) return door::writeFile(file, buffer, count, done);
     if (done) *done = 0;
     if (file < 0) return false;
     const auto* in = static_cast<const uint8_t*>(buffer);
@@ -78,13 +101,38 @@ bool writeFile(FileHandle file, const void* buffer, uint32_t count, uint32_t* do
     return total == count;
 }
 
-bool flushFile(FileHandle file) { return file >= 0 && ::fsync(static_cast<int>(file)) == 0; }
+bool flushFile(FileHandle file)
+{
+    if (door::filesVirtual()) return file != kInvalidFile;
+    return file >= 0 && ::fsync(static_cast<int>(file)) == 0;
+}
 
-bool closeFile(FileHandle file) { return file >= 0 && ::close(static_cast<int>(file)) == 0; }
+bool closeFile(FileHandle file)
+{
+    if (door::filesVirtual()) return door::closeFile(file);
+    door::recordClose(file);
+    return file >= 0 && ::close(static_cast<int>(file)) == 0;
+}
 
-bool deleteFile(const char* path) { return path != nullptr && ::unlink(path) == 0; }
+bool deleteFile(const char* path)
+{
+    if (path == nullptr) return false;
+    if (door::filesVirtual()) return door::deleteFile(path);
+    return ::unlink(path) == 0;
+}
 
 bool replaceFile(const char* from, const char* to)
 {
-    return from != nullptr && to != nullptr && std::rename(from, to) == 0;
+    if (from == nullptr || to == nullptr) return false;
+    if (door::filesVirtual()) return door::replaceFile(from, to);
+    return std::rename(from, to) == 0;
+}
+
+bool createFolder(const char* path)
+{
+    if (path == nullptr || path[0] == '\0') return false;
+    if (door::filesVirtual()) return true;
+    if (::mkdir(path, 0755) == 0) return true;
+    struct stat info {};
+    return errno == EEXIST && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }

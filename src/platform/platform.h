@@ -7,11 +7,13 @@
  *  messages, a message queue, a millisecond tick count, resources inside the
  *  executable, plain files and a wave-output device that plays queued buffers.
  *  This header declares exactly those operations, with the values and results the
- *  game relies on. Two backends implement it, chosen at link time:
+ *  game relies on. The device layer (device.cpp, files.cpp, resources.cpp) implements it
+ *  once for every system, on top of a port chosen at link time (port.h says what a port
+ *  supplies):
  *    - src/platform/sdl/       the desktop game (SDL2 window, keyboard, mouse, audio);
+ *    - src/platform/web/       the browser (canvas, keys, pointer, Web Audio, IndexedDB);
  *    - src/platform/headless/  the scripted runner and the tests (virtual clock,
  *                              message script, frame capture, sound log).
- *  Files and resources are shared by both backends (files.cpp, resources.cpp).
  *
  *  This header includes nothing of the game's own.
  */
@@ -199,6 +201,8 @@ bool closeFile(FileHandle file);
 bool deleteFile(const char* path);
 /** Renames `from` to `to`, replacing `to` in one step. */
 bool replaceFile(const char* from, const char* to);
+/** Creates a folder; true when it exists afterwards. */
+bool createFolder(const char* path);
 
 // ---------------------------------------------------------------------------
 // Wave output

@@ -1,11 +1,11 @@
 /** @file sdl_parts_test.cpp  The desktop backend's parts that need no window or audio
  *  hardware: the desktop's controls, key codes, the message queue, frame pacing, the
  *  frame's placement and enlargement, and the wave queue. */
+#include "platform/message_queue.h"
 #include "platform/sdl/desktop_controls.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/key_map.h"
-#include "platform/sdl/message_queue.h"
 #include "platform/sdl/wave_queue.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@
 namespace {
 
 using namespace sdlbackend;
+using device::MessageQueue;
+using device::stylusParam;
 
 // --- key codes ---------------------------------------------------------------
 

@@ -1,7 +1,12 @@
-/** @file main.cpp  vemraball-headless [--data-dir DIR] [--start-tick N] [SCRIPT]
+/** @file main.cpp
+ *    vemraball-headless [--data-dir DIR] [--start-tick N] [--record FILE] [SCRIPT]
+ *    vemraball-headless --replay FILE
  *  Runs the game on the headless backend under a script read from SCRIPT, or from
- *  standard input when SCRIPT is absent or "-". Exit code 0, 1 when start-up failed,
- *  2 for a bad command line or script. */
+ *  standard input when SCRIPT is absent or "-"; with --record, writes the session's
+ *  replay to FILE. Exit code 0, 1 when start-up failed, 2 for a bad command line or
+ *  script. --replay plays a replay file and prints one line of JSON with its result
+ *  (exit code 0), or one line on standard error that says what is wrong with it (2). */
+#include "headless/replay_player.h"
 #include "headless/runner.h"
 
 #include <charconv>
@@ -13,8 +18,24 @@ namespace {
 
 int usage()
 {
-    std::cerr << "usage: vemraball-headless [--data-dir DIR] [--start-tick N] [SCRIPT]\n";
+    std::cerr << "usage: vemraball-headless [--data-dir DIR] [--start-tick N] [--record FILE] "
+                 "[SCRIPT]\n"
+                 "       vemraball-headless --replay FILE\n";
     return 2;
+}
+
+int replayFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "vemraball-headless: replay: cannot open " << path << "\n";
+        return 2;
+    }
+    // One byte over the largest replay is enough to refuse a larger file.
+    std::vector<uint8_t> bytes(replayFileLimit() + 1);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(file.gcount()));
+    return replayCommand(bytes, std::cout, std::cerr);
 }
 
 } // namespace
@@ -26,7 +47,11 @@ int main(int argc, char** argv)
     bool haveScript = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--data-dir" && i + 1 < argc) {
+        if (arg == "--replay" && i + 1 < argc && argc == 3) {
+            return replayFile(argv[i + 1]);
+        } else if (arg == "--record" && i + 1 < argc) {
+            options.recordPath = argv[++i];
+        } else if (arg == "--data-dir" && i + 1 < argc) {
             options.dataDir = argv[++i];
         } else if (arg == "--start-tick" && i + 1 < argc) {
             const std::string value = argv[++i];

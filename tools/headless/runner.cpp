@@ -4,6 +4,7 @@
 #include "headless/runner.h"
 
 #include "app/app.h"
+#include "app/replay_keeper.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
@@ -16,6 +17,7 @@
 #include "sound/sound.h"
 
 #include <charconv>
+#include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -189,7 +191,21 @@ int runScript(const RunnerOptions& options, const std::vector<RunnerCommand>& co
 
     Run run(commands, out, err);
     headless::setPassHook([&run] { run.beginPass(); });
+    const bool recording = !options.recordPath.empty();
+    keeper::setMode(recording ? keeper::Mode::Keep : keeper::Mode::Off);
     appMain(0);
+    keeper::setMode(keeper::Mode::Off);
     headless::setPassHook(nullptr);
-    return run.passes() > 0 ? 0 : 1;
+    if (run.passes() == 0) return 1;
+    if (recording) {
+        const std::vector<uint8_t> bytes = keeper::replayOfThisRun();
+        std::ofstream file(options.recordPath, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        if (!file.flush()) {
+            err << "cannot write the replay " << options.recordPath << "\n";
+            return 1;
+        }
+    }
+    return 0;
 }

@@ -46,9 +46,11 @@ struct RunnerOptions {
     std::string dataDir = ".";
     uint32_t startTick = 1000;
     bool failWindow = false; ///< the window cannot be created (tests of a failed start)
+    std::string recordPath;  ///< when set, the session's replay is written there
 };
 
-/** Runs the game under the script. Returns 0, or 1 when start-up failed. State lines go
- *  to `out`, problems (a screenshot that cannot be written) to `err`. */
+/** Runs the game under the script. Returns 0, or 1 when start-up failed (or the replay
+ *  could not be written). State lines go to `out`, problems (a screenshot that cannot be
+ *  written) to `err`. */
 int runScript(const RunnerOptions& options, const std::vector<RunnerCommand>& commands,
               std::ostream& out, std::ostream& err);

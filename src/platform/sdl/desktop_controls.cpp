@@ -86,7 +86,7 @@ void DesktopControls::keyUp(uint8_t code, bool windowHasKeyboardFocus)
 
 void DesktopControls::leftButton(bool down, int x, int y)
 {
-    lastStylus_ = stylusParam(x, y);
+    lastStylus_ = device::stylusParam(x, y);
     if (down) {
         leftDown_ = true;
         post(kMsgStylusDown, 0, lastStylus_);
@@ -99,7 +99,7 @@ void DesktopControls::leftButton(bool down, int x, int y)
 void DesktopControls::mouseMoved(int x, int y)
 {
     if (!leftDown_) return;
-    lastStylus_ = stylusParam(x, y);
+    lastStylus_ = device::stylusParam(x, y);
     post(kMsgStylusMove, 0, lastStylus_);
 }
 

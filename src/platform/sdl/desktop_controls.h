@@ -14,8 +14,8 @@
  *  The class holds no SDL object, so that the rules can be tested without a window. */
 #pragma once
 
+#include "platform/message_queue.h"
 #include "platform/platform.h"
-#include "platform/sdl/message_queue.h"
 
 #include <cstdint>
 
@@ -28,7 +28,7 @@ class DesktopControls {
     static constexpr uint64_t kFocusLossGraceMs = 200;
     static constexpr uint8_t kEscape = 27;
 
-    explicit DesktopControls(MessageQueue& queue) : queue_(queue) {}
+    explicit DesktopControls(device::MessageQueue& queue) : queue_(queue) {}
 
     /** A new window (or none): every held control and pending loss of focus is forgotten;
      *  messages go to `window`, nothing is posted while it is null. */
@@ -66,7 +66,7 @@ class DesktopControls {
     void releaseButtons();
     void pause();
 
-    MessageQueue& queue_;
+    device::MessageQueue& queue_;
     WindowHandle window_ = nullptr;
     bool focusLossPending_ = false;
     uint64_t focusLostAt_ = 0;

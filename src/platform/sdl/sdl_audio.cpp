@@ -1,4 +1,4 @@
-/** @file sdl_audio.cpp  The wave-output device: one SDL audio device fed by our own
+/** @file sdl_audio.cpp  The sound output: one SDL audio device fed by our own
  *  callback from our own queue of buffers, so that a write appends, a reset empties the
  *  queue at once and the volume applies at once to what plays. No audio device (or none
  *  that opens) means silence, never an error of the game. */
@@ -12,23 +12,16 @@ namespace {
 
 constexpr uint16_t kAudioBufferSamples = 512;
 
-// Result codes of the wave-output operations.
-constexpr uint32_t kWaveOk = 0;
-constexpr uint32_t kWaveError = 1;
-constexpr uint32_t kWaveBadDevice = 2;
-constexpr uint32_t kWaveAllocated = 4;
-constexpr uint32_t kWaveBadFormat = 32;
-
 void audioCallback(void* userdata, Uint8* stream, int length)
 {
-    auto* device = static_cast<WaveDevice*>(userdata);
+    auto* device = static_cast<AudioOutput*>(userdata);
     device->queue.fill(stream, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
 /** Holds the audio thread off the device's queue while the game changes it. */
 class AudioLock {
   public:
-    explicit AudioLock(const WaveDevice& device) : id_(device.id)
+    explicit AudioLock(const AudioOutput& device) : id_(device.id)
     {
         if (id_ != 0) SDL_LockAudioDevice(id_);
     }
@@ -43,14 +36,9 @@ class AudioLock {
     SDL_AudioDeviceID id_;
 };
 
-bool isLiveDevice(WaveOutHandle device)
-{
-    return device != nullptr && device == backend().wave.get();
-}
-
 } // namespace
 
-void closeAudioDevice(WaveDevice& device)
+void closeAudioDevice(AudioOutput& device)
 {
     if (device.id != 0) SDL_CloseAudioDevice(device.id);
     device.id = 0;
@@ -59,18 +47,16 @@ void closeAudioDevice(WaveDevice& device)
 
 } // namespace sdlbackend
 
+// --- the port -----------------------------------------------------------------
+
+namespace port {
+
 using sdlbackend::AudioLock;
 using sdlbackend::Backend;
 using sdlbackend::backend;
-using sdlbackend::isLiveDevice;
 using sdlbackend::kAudioBufferSamples;
-using sdlbackend::kWaveAllocated;
-using sdlbackend::kWaveBadDevice;
-using sdlbackend::kWaveBadFormat;
-using sdlbackend::kWaveError;
-using sdlbackend::kWaveOk;
 
-uint32_t waveOutGetNumDevs()
+uint32_t audioDeviceCount()
 {
     Backend& b = backend();
     if (!sdlbackend::startAudio()) return 0;
@@ -89,27 +75,23 @@ uint32_t waveOutGetNumDevs()
     return 1;
 }
 
-uint32_t waveOutOpen(WaveOutHandle* device, int deviceId, const WaveFormat* format)
+bool audioOpen(int deviceId, uint32_t samplesPerSec, int bitsPerSample)
 {
     Backend& b = backend();
-    if (device == nullptr || format == nullptr) return kWaveError;
-    if (b.wave) return kWaveAllocated;
-    if (format->formatTag != 1 || format->channels != 1 ||
-        (format->bitsPerSample != 8 && format->bitsPerSample != 16) || format->samplesPerSec == 0 ||
-        format->samplesPerSec > 384000)
-        return kWaveBadFormat;
-    if (!sdlbackend::startAudio()) return kWaveBadDevice;
+    if (!sdlbackend::startAudio()) return false;
     const char* name = nullptr;
-    if (deviceId != kWaveMapper) {
+    // An index is a name in SDL's list, when it has one (the list may be empty while the
+    // default device opens).
+    if (deviceId != kWaveMapper && SDL_GetNumAudioDevices(0) > 0) {
         name = SDL_GetAudioDeviceName(deviceId, 0);
-        if (name == nullptr) return kWaveBadDevice;
+        if (name == nullptr) return false;
     }
-    const bool eightBit = format->bitsPerSample == 8;
-    auto opened = std::make_unique<WaveDevice>();
+    const bool eightBit = bitsPerSample == 8;
+    auto opened = std::make_unique<sdlbackend::AudioOutput>();
     opened->queue = sdlbackend::WaveQueue(eightBit ? sdlbackend::SampleFormat::Unsigned8
                                                    : sdlbackend::SampleFormat::Signed16);
     SDL_AudioSpec want{};
-    want.freq = static_cast<int>(format->samplesPerSec);
+    want.freq = static_cast<int>(samplesPerSec);
     want.format = eightBit ? AUDIO_U8 : AUDIO_S16LSB;
     want.channels = 1;
     want.samples = kAudioBufferSamples;
@@ -117,62 +99,50 @@ uint32_t waveOutOpen(WaveOutHandle* device, int deviceId, const WaveFormat* form
     want.userdata = opened.get();
     // SDL converts our format to whatever the hardware plays.
     opened->id = SDL_OpenAudioDevice(name, 0, &want, nullptr, 0);
-    if (opened->id == 0) return kWaveBadDevice;
+    if (opened->id == 0) return false;
     SDL_PauseAudioDevice(opened->id, 0);
     b.wave = std::move(opened);
-    *device = b.wave.get();
-    return kWaveOk;
+    return true;
 }
 
-uint32_t waveOutPrepareHeader(WaveOutHandle device, WaveHeader* header, uint32_t)
-{
-    if (!isLiveDevice(device) || header == nullptr) return kWaveError;
-    header->flags |= kWaveHeaderPrepared;
-    return kWaveOk;
-}
-
-uint32_t waveOutWrite(WaveOutHandle device, WaveHeader* header, uint32_t)
-{
-    if (!isLiveDevice(device) || header == nullptr || !(header->flags & kWaveHeaderPrepared))
-        return kWaveError;
-    AudioLock lock(*device);
-    device->queue.append(header);
-    return kWaveOk;
-}
-
-uint32_t waveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header, uint32_t)
-{
-    if (!isLiveDevice(device) || header == nullptr) return kWaveError;
-    {
-        // A buffer that is still queued stops playing here, before its memory can go.
-        AudioLock lock(*device);
-        device->queue.remove(header);
-    }
-    header->flags &= ~kWaveHeaderPrepared;
-    return kWaveOk;
-}
-
-uint32_t waveOutReset(WaveOutHandle device)
-{
-    if (!isLiveDevice(device)) return kWaveError;
-    AudioLock lock(*device);
-    device->queue.clear();
-    return kWaveOk;
-}
-
-uint32_t waveOutSetVolume(WaveOutHandle device, uint32_t volume)
-{
-    if (!isLiveDevice(device)) return kWaveError;
-    AudioLock lock(*device);
-    device->queue.setVolume(static_cast<uint16_t>(volume & 0xFFFF));
-    return kWaveOk;
-}
-
-uint32_t waveOutClose(WaveOutHandle device)
+void audioWrite(const WaveHeader* header)
 {
     Backend& b = backend();
-    if (!isLiveDevice(device)) return kWaveError;
-    sdlbackend::closeAudioDevice(*device);
-    b.wave.reset();
-    return kWaveOk;
+    if (!b.wave) return;
+    AudioLock lock(*b.wave);
+    b.wave->queue.append(header);
 }
+
+void audioForget(const WaveHeader* header)
+{
+    Backend& b = backend();
+    if (!b.wave) return;
+    AudioLock lock(*b.wave);
+    b.wave->queue.remove(header);
+}
+
+void audioReset()
+{
+    Backend& b = backend();
+    if (!b.wave) return;
+    AudioLock lock(*b.wave);
+    b.wave->queue.clear();
+}
+
+void audioVolume(uint32_t volume)
+{
+    Backend& b = backend();
+    if (!b.wave) return;
+    AudioLock lock(*b.wave);
+    b.wave->queue.setVolume(static_cast<uint16_t>(volume & 0xFFFF));
+}
+
+void audioClose()
+{
+    Backend& b = backend();
+    if (!b.wave) return;
+    sdlbackend::closeAudioDevice(*b.wave);
+    b.wave.reset();
+}
+
+} // namespace port

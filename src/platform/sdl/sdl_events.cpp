@@ -1,10 +1,9 @@
-/** @file sdl_events.cpp  The key device and the window messages made from SDL's events.
+/** @file sdl_events.cpp  The device's messages made from SDL's events.
  *
  *  The keyboard, the mouse (and touch, which SDL turns into mouse events) and game
  *  controllers become key and stylus messages; the focus, closing and termination
  *  signals become a pause request or the device's deactivation (desktop_controls.h says
- *  which). The message operations of platform.h take them from the queue, one at a
- *  time. */
+ *  which). The device layer takes them from its queue, one per pass. */
 #include "platform/sdl/sdl_state.h"
 
 #include "platform/sdl/key_map.h"
@@ -25,9 +24,7 @@ void onCloseSignal(int /*signal*/) { closeSignalled = 1; }
 
 void post(uint32_t message, uint32_t wparam, uint32_t lparam)
 {
-    Backend& b = backend();
-    if (!b.window) return;
-    b.queue.post(Message{b.window.get(), message, wparam, lparam});
+    device::post(message, wparam, lparam);
 }
 
 bool windowHasKeyboardFocus()
@@ -170,11 +167,10 @@ void installCloseSignals()
 #endif
 }
 
-void resetEventState()
+void resetEventState(WindowHandle window)
 {
     Backend& b = backend();
-    b.queue.clear();
-    b.controls.reset(b.window.get());
+    b.controls.reset(window);
     std::memset(b.swallowed, 0, sizeof b.swallowed);
 }
 
@@ -202,53 +198,4 @@ void closeControllers()
 
 } // namespace sdlbackend
 
-using sdlbackend::backend;
-using sdlbackend::isLive;
-
-// --- key device ---------------------------------------------------------------
-
-int GXOpenInput()
-{
-    sdlbackend::startVideo();
-    return 1;
-}
-
-GXKeyList GXGetDefaultKeys(int /*options*/)
-{
-    GXKeyList list{};
-    const auto put = [&list](size_t offset, uint16_t code) {
-        list.bytes[offset] = static_cast<uint8_t>(code & 0xFF);
-        list.bytes[offset + 1] = static_cast<uint8_t>(code >> 8);
-    };
-    put(0, 38);  // up
-    put(12, 40); // down
-    put(24, 37); // left
-    put(36, 39); // right
-    put(48, 80); // first application button: 'P'
-    put(60, 81);
-    put(72, 82);
-    put(84, 13); // start: Enter
-    return list;
-}
-
-int GXCloseInput() { return 1; }
-
-// --- messages -----------------------------------------------------------------
-
-bool peekMessage(Message* message, WindowHandle window)
-{
-    sdlbackend::pumpEvents();
-    return backend().queue.take(message, window);
-}
-
-void translateMessage(const Message& /*message*/) {}
-
-intptr_t dispatchMessage(const Message& message)
-{
-    if (!isLive(message.window)) return 0;
-    return message.window->proc(message.window, message.message, message.wparam, message.lparam);
-}
-
-intptr_t defWindowProc(WindowHandle, uint32_t, uint32_t, uint32_t) { return 0; }
-
-void postQuitMessage(int /*exitCode*/) {}
+void port::pumpEvents() { sdlbackend::pumpEvents(); }

@@ -1,21 +1,22 @@
 /** @file sdl_state.h  The desktop backend's shared state and the operations its parts
  *  (system, video, events, audio) call on one another.
  *
- *  The backend implements platform.h on SDL2 in four files, one per concern:
- *    - sdl_system.cpp  start and end of SDL, the tick count, the program path;
- *    - sdl_video.cpp   the window, the display library and the presentation of frames;
- *    - sdl_events.cpp  the key device, SDL's events turned into window messages (keys,
- *                      mouse, controllers, focus, closing), the message operations;
- *    - sdl_audio.cpp   the wave-output device.
+ *  The backend is the port of port.h on SDL2, in four files, one per concern:
+ *    - sdl_system.cpp  start and end of SDL, the clock, the data folder;
+ *    - sdl_video.cpp   the window and the presentation of frames;
+ *    - sdl_events.cpp  SDL's events turned into the device's messages (keys, mouse,
+ *                      controllers, focus, closing);
+ *    - sdl_audio.cpp   the sound output.
  *  Only the files of this folder include this header. */
 #pragma once
 
+#include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/port.h"
 
 #include "platform/sdl/desktop_controls.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/frame_scaler.h"
-#include "platform/sdl/message_queue.h"
 #include "platform/sdl/wave_queue.h"
 
 #include <SDL.h>
@@ -30,9 +31,10 @@ constexpr int kWidth = kFrameWidth;
 constexpr int kHeight = kFrameHeight;
 } // namespace sdlbackend
 
-/** The game's window: its procedure, the SDL objects that show it and what it shows. */
-struct PlatformWindow {
-    WindowProc proc = nullptr;
+namespace sdlbackend {
+
+/** The SDL objects that show the game's window, and what they show. */
+struct Window {
     SDL_Window* sdl = nullptr;
     // Frames go through SDL's renderer where OpenGL (or Direct3D, Metal) runs on a GPU ...
     SDL_Renderer* renderer = nullptr;
@@ -47,13 +49,11 @@ struct PlatformWindow {
     bool redrawNeeded = true; // exposed, resized, new: the next present redraws everything
 };
 
-/** The open wave-output device: an SDL audio device fed from our own queue. */
-struct WaveDevice {
+/** The open sound output: an SDL audio device fed from our own queue. */
+struct AudioOutput {
     SDL_AudioDeviceID id = 0;
-    sdlbackend::WaveQueue queue;
+    WaveQueue queue;
 };
-
-namespace sdlbackend {
 
 struct Backend {
     // --- system (sdl_system.cpp)
@@ -65,24 +65,18 @@ struct Backend {
     bool modulePathKnown = false;
     std::string modulePath;
 
-    // --- the window and the display (sdl_video.cpp)
-    std::string className;
-    WindowProc classProc = nullptr;
-    std::unique_ptr<PlatformWindow> window;
-    bool displayOpen = false;
-    bool drawing = false;
-    uint16_t screen[kWidth * kHeight] = {};
+    // --- the window (sdl_video.cpp)
+    std::unique_ptr<Window> window;
     FramePacer pacer;
     uint64_t lastPresent = 0; // performance counter when the previous present began
 
     // --- events and messages (sdl_events.cpp)
-    MessageQueue queue;
-    DesktopControls controls{queue};
+    DesktopControls controls{device::queue()};
     bool swallowed[SDL_NUM_SCANCODES] = {}; // key-downs kept from the game, by scancode
     std::vector<SDL_GameController*> controllers;
 
     // --- wave output (sdl_audio.cpp)
-    std::unique_ptr<WaveDevice> wave;
+    std::unique_ptr<AudioOutput> wave;
 };
 
 /** The backend's state lives until the process ends: static objects of the game may
@@ -99,24 +93,23 @@ bool startVideo();
 bool startAudio();
 
 // --- sdl_video.cpp
-bool isLive(WindowHandle window);
 /** Destroys the SDL objects of the window; the handle stays a valid, closed object. */
-void destroyWindowObjects(PlatformWindow& window);
-void toggleFullScreen(PlatformWindow& window);
+void destroyWindowObjects(Window& window);
+void toggleFullScreen(Window& window);
 /** The window's picture was lost or resized: the next frame is presented in full. */
 void frameNeedsRedraw();
 /** The screen pixel under a point of the window in window coordinates (SDL has already
  *  mapped it where its renderer presents). */
 void windowToScreen(int x, int y, int* screenX, int* screenY);
 /** Reads the refresh rate of the window's display and whether presents wait for it. */
-void configurePacer(PlatformWindow& window);
+void configurePacer(Window& window);
 
 // --- sdl_events.cpp
 /** Makes SIGTERM, SIGHUP and SIGINT close the window as its close button does. */
 void installCloseSignals();
-/** Resets the per-window event state when a new window is created (after
- *  backend().window is set). */
-void resetEventState();
+/** Resets the per-window event state when a window is opened or closed: the controls
+ *  post to `window` from now on (nothing while it is null). */
+void resetEventState(WindowHandle window);
 /** Turns SDL's pending events into window messages. */
 void pumpEvents();
 /** Closes the game controllers still open. */
@@ -124,6 +117,6 @@ void closeControllers();
 
 // --- sdl_audio.cpp
 /** Closes the device's SDL audio device and forgets its queue. */
-void closeAudioDevice(WaveDevice& device);
+void closeAudioDevice(AudioOutput& device);
 
 } // namespace sdlbackend

@@ -1,4 +1,4 @@
-/** @file sdl_system.cpp  Start and end of SDL, the tick count and the program path.
+/** @file sdl_system.cpp  Start and end of SDL, the clock and the data folder.
  *
  *  SDL is started on first use (the display properties are constants, so they can be
  *  read while static objects are constructed, before anything of SDL runs) and shut
@@ -26,8 +26,6 @@ void shutDownSdl()
     if (b.wave) closeAudioDevice(*b.wave);
     closeControllers();
     if (b.window) destroyWindowObjects(*b.window);
-    b.displayOpen = false;
-    b.drawing = false;
     b.videoReady = false;
     b.audioReady = false;
     SDL_Quit();
@@ -82,13 +80,12 @@ bool startAudio()
 using sdlbackend::Backend;
 using sdlbackend::backend;
 
-// --- time, program path -----------------------------------------------------
+// --- the port -----------------------------------------------------------------
 
-uint32_t getTickCount() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+uint32_t port::ticks() { return static_cast<uint32_t>(SDL_GetTicks64()); }
 
-size_t getModuleFileName(char* buffer, size_t capacity)
+std::string port::programPath()
 {
-    if (buffer == nullptr || capacity == 0) return 0;
     Backend& b = backend();
     if (!b.modulePathKnown) {
         b.modulePathKnown = true;
@@ -101,9 +98,5 @@ size_t getModuleFileName(char* buffer, size_t capacity)
             b.modulePath = "./vemraball";
         }
     }
-    const std::string& path = b.modulePath;
-    const size_t n = path.size() < capacity - 1 ? path.size() : capacity - 1;
-    std::memcpy(buffer, path.data(), n);
-    buffer[n] = '\0';
-    return n;
+    return b.modulePath;
 }

@@ -1,5 +1,4 @@
-/** @file sdl_video.cpp  The game's window, the display library and the presentation of
- *  frames.
+/** @file sdl_video.cpp  The game's window and the presentation of frames.
  *
  *  One resizable window shows the 240 x 320 screen scaled up by whole pixels, with the
  *  program's icon. A frame goes through SDL's renderer (an RGB565 streaming texture that
@@ -64,7 +63,7 @@ bool rendersInSoftware(SDL_Renderer* renderer)
 
 /** Presents into the window's own surface from now on; false when it has none of 32 bits
  *  per pixel. */
-bool useWindowSurface(PlatformWindow& window)
+bool useWindowSurface(Window& window)
 {
     // SDL would otherwise back the surface with a texture of its own renderer: OpenGL
     // again. Read when the first window surface is made.
@@ -75,7 +74,7 @@ bool useWindowSurface(PlatformWindow& window)
     return true;
 }
 
-bool createRendererObjects(PlatformWindow& window)
+bool createRendererObjects(Window& window)
 {
     if (window.renderer == nullptr)
         window.renderer = SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_SOFTWARE);
@@ -89,7 +88,7 @@ bool createRendererObjects(PlatformWindow& window)
     return true;
 }
 
-bool createWindowObjects(PlatformWindow& window, const char* title, bool visible)
+bool createWindowObjects(Window& window, const char* title, bool visible)
 {
     const int scale = initialScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -128,7 +127,7 @@ bool createWindowObjects(PlatformWindow& window, const char* title, bool visible
 
 /** The palette from RGB565 to the surface's pixels: SDL's own conversion, the one its
  *  renderer applies to the texture, so both ways show the same colours. */
-bool preparePalette(PlatformWindow& window, const SDL_PixelFormat& format)
+bool preparePalette(Window& window, const SDL_PixelFormat& format)
 {
     if (!window.palette.empty() && window.paletteFormat == format.format) return true;
     std::vector<uint16_t> all(65536);
@@ -146,7 +145,8 @@ bool preparePalette(PlatformWindow& window, const SDL_PixelFormat& format)
 
 /** Draws frame rows first..last into the window's surface (everything when `full`) and
  *  says which rectangle to show; false when there is no surface to draw into. */
-bool drawIntoSurface(PlatformWindow& window, int first, int last, bool full, SDL_Rect* shown)
+bool drawIntoSurface(Window& window, const uint16_t* frame, int first, int last, bool full,
+                     SDL_Rect* shown)
 {
     SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
     if (surface == nullptr || surface->format->BytesPerPixel != 4 ||
@@ -160,7 +160,7 @@ bool drawIntoSurface(PlatformWindow& window, int first, int last, bool full, SDL
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     const int top = place.top + first * place.scale;
-    scaleRows(backend().screen, window.palette.data(), first, last, place.scale,
+    scaleRows(frame, window.palette.data(), first, last, place.scale,
               pixels + static_cast<ptrdiff_t>(top) * surface->pitch + place.left * 4,
               surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -169,10 +169,10 @@ bool drawIntoSurface(PlatformWindow& window, int first, int last, bool full, SDL
     return true;
 }
 
-void drawWithRenderer(PlatformWindow& window, int first, int last)
+void drawWithRenderer(Window& window, const uint16_t* frame, int first, int last)
 {
     const SDL_Rect rows{0, first, kWidth, last - first + 1};
-    SDL_UpdateTexture(window.texture, &rows, backend().screen + first * kWidth, kWidth * 2);
+    SDL_UpdateTexture(window.texture, &rows, frame + first * kWidth, kWidth * 2);
     SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
     SDL_RenderClear(window.renderer);
     SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
@@ -195,7 +195,7 @@ void waitWithoutPresent()
     b.lastPresent = SDL_GetPerformanceCounter();
 }
 
-void present(PlatformWindow& window)
+void present(Window& window, const uint16_t* frame)
 {
     Backend& b = backend();
     if (window.useSurface ? window.sdl == nullptr
@@ -204,7 +204,7 @@ void present(PlatformWindow& window)
     const bool full = window.redrawNeeded || !window.shownValid;
     int first = 0;
     int last = kHeight - 1;
-    if (!full && !changedRows(b.screen, window.shown, &first, &last)) {
+    if (!full && !changedRows(frame, window.shown, &first, &last)) {
         waitWithoutPresent(); // the frame on screen is this frame
         return;
     }
@@ -214,15 +214,15 @@ void present(PlatformWindow& window)
     }
     SDL_Rect rect{};
     if (window.useSurface) {
-        if (!drawIntoSurface(window, first, last, full, &rect)) {
+        if (!drawIntoSurface(window, frame, first, last, full, &rect)) {
             window.shownValid = false;
             waitWithoutPresent();
             return;
         }
     } else {
-        drawWithRenderer(window, first, last);
+        drawWithRenderer(window, frame, first, last);
     }
-    std::memcpy(window.shown + first * kWidth, b.screen + first * kWidth,
+    std::memcpy(window.shown + first * kWidth, frame + first * kWidth,
                 static_cast<size_t>(last - first + 1) * kWidth * 2);
     window.shownValid = true;
     window.redrawNeeded = false;
@@ -241,9 +241,7 @@ void present(PlatformWindow& window)
 
 } // namespace
 
-bool isLive(WindowHandle window) { return window != nullptr && window == backend().window.get(); }
-
-void destroyWindowObjects(PlatformWindow& window)
+void destroyWindowObjects(Window& window)
 {
     if (window.texture != nullptr) SDL_DestroyTexture(window.texture);
     if (window.renderer != nullptr) SDL_DestroyRenderer(window.renderer);
@@ -253,7 +251,7 @@ void destroyWindowObjects(PlatformWindow& window)
     window.sdl = nullptr;
 }
 
-void configurePacer(PlatformWindow& window)
+void configurePacer(Window& window)
 {
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(window.sdl);
@@ -269,14 +267,14 @@ void configurePacer(PlatformWindow& window)
 
 void frameNeedsRedraw()
 {
-    if (PlatformWindow* window = backend().window.get()) window->redrawNeeded = true;
+    if (Window* window = backend().window.get()) window->redrawNeeded = true;
 }
 
 void windowToScreen(int x, int y, int* screenX, int* screenY)
 {
     *screenX = x;
     *screenY = y;
-    PlatformWindow* window = backend().window.get();
+    Window* window = backend().window.get();
     if (window == nullptr || !window->useSurface || window->sdl == nullptr) return;
     // Mouse positions come in window coordinates, the surface in pixels (HiDPI).
     const SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
@@ -289,7 +287,7 @@ void windowToScreen(int x, int y, int* screenX, int* screenY)
         .toFrame(static_cast<int>(px), static_cast<int>(py), screenX, screenY);
 }
 
-void toggleFullScreen(PlatformWindow& window)
+void toggleFullScreen(Window& window)
 {
     if (window.sdl == nullptr) return;
     const bool full = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -298,116 +296,49 @@ void toggleFullScreen(PlatformWindow& window)
 
 } // namespace sdlbackend
 
+// --- the port -----------------------------------------------------------------
+
+namespace port {
+
 using sdlbackend::Backend;
 using sdlbackend::backend;
-using sdlbackend::isLive;
-using sdlbackend::kHeight;
-using sdlbackend::kWidth;
 
-// --- display library --------------------------------------------------------
-
-int GXOpenDisplay(WindowHandle window, uint32_t /*flags*/)
+void presentFrame(const uint16_t* pixels)
 {
-    if (!isLive(window)) return 0;
-    backend().displayOpen = true;
-    return 1;
+    if (Backend& b = backend(); b.window) sdlbackend::present(*b.window, pixels);
 }
 
-GXDisplayProperties GXGetDisplayProperties()
-{
-    return GXDisplayProperties{kWidth, kHeight, 2, kWidth * 2, 16, kfDirect565};
-}
-
-void* GXBeginDraw()
+bool openWindow(const char* title, bool visible)
 {
     Backend& b = backend();
-    if (!b.displayOpen) return nullptr;
-    b.drawing = true;
-    return b.screen;
-}
-
-int GXEndDraw()
-{
-    Backend& b = backend();
-    if (!b.drawing) return 0;
-    b.drawing = false;
-    // After the window is gone the frame has nowhere to go; the call still succeeds.
-    if (b.window) sdlbackend::present(*b.window);
-    return 1;
-}
-
-int GXCloseDisplay()
-{
-    Backend& b = backend();
-    b.displayOpen = false;
-    b.drawing = false;
-    return 1;
-}
-
-// --- the window ---------------------------------------------------------------
-
-bool registerWindowClass(const char* className, uint32_t /*classStyle*/, WindowProc proc)
-{
-    if (className == nullptr || proc == nullptr) return false;
-    backend().className = className;
-    backend().classProc = proc;
-    return true;
-}
-
-WindowHandle createWindow(const char* className, const char* title, uint32_t style)
-{
-    Backend& b = backend();
-    // One game window at a time.
-    if (className == nullptr || b.classProc == nullptr || b.className != className || b.window)
-        return nullptr;
-    if (!sdlbackend::startVideo()) return nullptr;
-    auto window = std::make_unique<PlatformWindow>();
-    window->proc = b.classProc;
-    if (!sdlbackend::createWindowObjects(*window, title != nullptr ? title : "",
-                                         (style & kWindowVisible) != 0)) {
+    if (!sdlbackend::startVideo()) return false;
+    auto window = std::make_unique<sdlbackend::Window>();
+    if (!sdlbackend::createWindowObjects(*window, title, visible)) {
         sdlbackend::destroyWindowObjects(*window);
-        return nullptr;
+        return false;
     }
     b.lastPresent = 0;
     b.window = std::move(window);
-    sdlbackend::resetEventState();
-    return b.window.get();
-}
-
-// The game asks for a full-screen window of 240 x 320 at (0, 0). On the desktop the
-// window keeps the size and place the backend gave it and the player's choice of full
-// screen (F11, Alt+Enter); these calls are accepted for a live window.
-bool setFullScreen(WindowHandle window, uint32_t /*flags*/) { return isLive(window); }
-bool moveWindow(WindowHandle window, int, int, int, int, bool) { return isLive(window); }
-bool updateWindow(WindowHandle window) { return isLive(window); }
-
-bool showWindow(WindowHandle window, int showCommand)
-{
-    if (!isLive(window) || window->sdl == nullptr) return false;
-    if (showCommand == 0)
-        SDL_HideWindow(window->sdl);
-    else
-        SDL_ShowWindow(window->sdl);
+    sdlbackend::resetEventState(device::window());
     return true;
 }
 
-bool getWindowRect(WindowHandle window, WindowRect* rect)
-{
-    if (!isLive(window) || rect == nullptr) return false;
-    // The game's window covers its 240 x 320 screen, whatever the size on the desktop.
-    *rect = WindowRect{0, 0, kWidth, kHeight};
-    return true;
-}
-
-bool destroyWindow(WindowHandle window)
+void closeWindow()
 {
     Backend& b = backend();
-    if (!isLive(window)) return false;
-    window->proc(window, kMsgDestroy, 0, 0);
-    // The procedure may have destroyed the window itself meanwhile.
-    if (!isLive(window)) return true;
-    sdlbackend::destroyWindowObjects(*window);
+    if (b.window) sdlbackend::destroyWindowObjects(*b.window);
     b.window.reset();
-    sdlbackend::resetEventState();
-    return true;
+    sdlbackend::resetEventState(nullptr);
 }
+
+void showWindow(bool visible)
+{
+    Backend& b = backend();
+    if (!b.window || b.window->sdl == nullptr) return;
+    if (visible)
+        SDL_ShowWindow(b.window->sdl);
+    else
+        SDL_HideWindow(b.window->sdl);
+}
+
+} // namespace port

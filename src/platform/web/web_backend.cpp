@@ -1,5 +1,5 @@
-/** @file web_backend.cpp  The browser backend: the platform of platform.h inside a web
- *  page, built with Emscripten.
+/** @file web_backend.cpp  The browser backend: the port of port.h inside a web page,
+ *  built with Emscripten.
  *
  *  The frame is converted to RGBA and put on the page's canvas; keys come from the
  *  page's keyboard events (the same codes as on the desktop); the pointer, the touch
@@ -8,7 +8,8 @@
  *  is Web Audio; files live in Emscripten's memory file system under /data and are
  *  written through to IndexedDB by the same JavaScript. The page's lifecycle (hidden,
  *  shown again) is the device's activation. */
-#include "platform/platform.h"
+#include "platform/device.h"
+#include "platform/port.h"
 
 #include "platform/web/key_map.h"
 #include "platform/web/web.h"
@@ -17,17 +18,7 @@
 #include <emscripten/html5.h>
 
 #include <cstring>
-#include <deque>
-#include <memory>
 #include <string>
-
-struct PlatformWindow {
-    WindowProc proc = nullptr;
-};
-
-struct WaveDevice {
-    bool open = true;
-};
 
 // The backend's JavaScript (library_vemra.js); each function is documented there.
 extern "C" {
@@ -45,33 +36,18 @@ void webProgramState(int running);
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 320;
+constexpr int kWidth = device::kWidth;
+constexpr int kHeight = device::kHeight;
 
-// Result codes of the wave-output operations.
-constexpr uint32_t kWaveOk = 0;
-constexpr uint32_t kWaveError = 1;
-constexpr uint32_t kWaveBadDevice = 2;
-constexpr uint32_t kWaveAllocated = 4;
-constexpr uint32_t kWaveBadFormat = 32;
+/** Web Audio takes no rate below this. */
+constexpr uint32_t kLowestSampleRate = 3000;
 
 struct Backend {
     bool installed = false;
-    std::string className;
-    WindowProc classProc = nullptr;
-    std::unique_ptr<PlatformWindow> window;
-    std::deque<Message> queue;
     bool held[256] = {}; // keys down, released for the game when the page loses the focus
     web::EndNowHandler endNow = nullptr;
-
-    bool displayOpen = false;
-    bool drawing = false;
-    uint16_t screen[kWidth * kHeight] = {};
-    uint16_t presented[kWidth * kHeight] = {};
     uint8_t rgba[kWidth * kHeight * 4] = {};
-    uint32_t presents = 0;
-
-    std::unique_ptr<WaveDevice> wave;
+    bool audioOpen = false;
 };
 
 Backend& backend()
@@ -79,8 +55,6 @@ Backend& backend()
     static Backend* instance = new Backend;
     return *instance;
 }
-
-bool isLive(WindowHandle window) { return window != nullptr && window == backend().window.get(); }
 
 /** 5-6-5 to 8-bit channels by repeating each channel's top bits, so that 0xFFFF is white
  *  (the runner's PNG files use the same rule). */
@@ -110,7 +84,7 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*userD
                                                   event->altKey != 0, event->metaKey != 0);
     if (code == 0) return false;
     if (down && event->repeat != 0) return mine; // the game sees a held key, not a stream
-    if (!b.window) return false;
+    if (device::window() == nullptr) return false;
     if (down) {
         b.held[code] = true;
     } else {
@@ -127,7 +101,7 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*userD
 EM_BOOL onBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* /*userData*/)
 {
     Backend& b = backend();
-    if (!b.window) return false;
+    if (device::window() == nullptr) return false;
     for (int code = 0; code < 256; ++code) {
         if (!b.held[code]) continue;
         b.held[code] = false;
@@ -157,14 +131,7 @@ namespace web {
 
 void post(uint32_t message, uint32_t wparam, uint32_t lparam)
 {
-    Backend& b = backend();
-    if (!b.window) return;
-    const Message m{b.window.get(), message, wparam, lparam};
-    if (message == kMsgStylusMove && !b.queue.empty() && b.queue.back().message == kMsgStylusMove) {
-        b.queue.back() = m; // the game takes one message a frame: keep the newest position
-        return;
-    }
-    b.queue.push_back(m);
+    device::post(message, wparam, lparam);
 }
 
 void setEndNowHandler(EndNowHandler handler) { backend().endNow = handler; }
@@ -174,18 +141,8 @@ void programEnded() { webProgramState(0); }
 
 void reset()
 {
-    Backend& b = backend();
-    b.className.clear();
-    b.classProc = nullptr;
-    b.window.reset();
-    b.queue.clear();
-    std::memset(b.held, 0, sizeof b.held);
-    b.displayOpen = false;
-    b.drawing = false;
-    if (b.wave) {
-        webAudioClose();
-        b.wave.reset();
-    }
+    device::reset();
+    std::memset(backend().held, 0, sizeof backend().held);
 }
 
 } // namespace web
@@ -214,243 +171,85 @@ EMSCRIPTEN_KEEPALIVE int web_bound_key(int action)
 /** The page was hidden: the device's deactivation, handled before this returns. */
 EMSCRIPTEN_KEEPALIVE void web_page_hidden()
 {
-    Backend& b = backend();
-    if (!b.window) return;
+    if (device::window() == nullptr) return;
     web::post(kMsgActivate, 0, 0);
-    if (b.endNow != nullptr) b.endNow();
+    if (backend().endNow != nullptr) backend().endNow();
 }
 
 /** The last frame handed over by GXEndDraw (240 x 320 pixels of 5-6-5, row-major), and
  *  how many frames were presented, so that the page's tests can compare the canvas with
  *  it. */
-EMSCRIPTEN_KEEPALIVE const uint16_t* web_presented_frame() { return backend().presented; }
-EMSCRIPTEN_KEEPALIVE uint32_t web_present_count() { return backend().presents; }
+EMSCRIPTEN_KEEPALIVE const uint16_t* web_presented_frame() { return device::presentedFrame(); }
+EMSCRIPTEN_KEEPALIVE uint32_t web_present_count()
+{
+    return static_cast<uint32_t>(device::presentCount());
+}
 
 } // extern "C"
 
-// --- display library --------------------------------------------------------
+// --- the port -----------------------------------------------------------------
 
-int GXOpenInput() { return 1; }
+namespace port {
 
-GXKeyList GXGetDefaultKeys(int /*options*/)
-{
-    GXKeyList list{};
-    const auto put = [&list](size_t offset, uint16_t code) {
-        list.bytes[offset] = static_cast<uint8_t>(code & 0xFF);
-        list.bytes[offset + 1] = static_cast<uint8_t>(code >> 8);
-    };
-    put(0, 38);  // up
-    put(12, 40); // down
-    put(24, 37); // left
-    put(36, 39); // right
-    put(48, 80); // first application button: 'P'
-    put(60, 81);
-    put(72, 82);
-    put(84, 13); // start: Enter
-    return list;
-}
+void pumpEvents() {} // the page's events arrive between passes, through web::post
 
-int GXOpenDisplay(WindowHandle window, uint32_t /*flags*/)
-{
-    if (!isLive(window)) return 0;
-    backend().displayOpen = true;
-    return 1;
-}
-
-GXDisplayProperties GXGetDisplayProperties()
-{
-    return GXDisplayProperties{kWidth, kHeight, 2, kWidth * 2, 16, kfDirect565};
-}
-
-void* GXBeginDraw()
+void presentFrame(const uint16_t* pixels)
 {
     Backend& b = backend();
-    if (!b.displayOpen) return nullptr;
-    b.drawing = true;
-    return b.screen;
-}
-
-int GXEndDraw()
-{
-    Backend& b = backend();
-    if (!b.drawing) return 0;
-    b.drawing = false;
-    std::memcpy(b.presented, b.screen, sizeof b.screen);
-    ++b.presents;
-    toRgba(b.presented, b.rgba);
+    toRgba(pixels, b.rgba);
     webPresent(b.rgba, kWidth, kHeight);
-    return 1;
 }
 
-int GXCloseDisplay()
-{
-    backend().displayOpen = false;
-    return 1;
-}
-
-int GXCloseInput() { return 1; }
-
-// --- windows and messages ---------------------------------------------------
-
-bool registerWindowClass(const char* className, uint32_t /*classStyle*/, WindowProc proc)
-{
-    if (className == nullptr || proc == nullptr) return false;
-    backend().className = className;
-    backend().classProc = proc;
-    return true;
-}
-
-WindowHandle createWindow(const char* className, const char* /*title*/, uint32_t /*style*/)
-{
-    Backend& b = backend();
-    if (className == nullptr || b.classProc == nullptr || b.className != className) return nullptr;
-    install();
-    b.window = std::make_unique<PlatformWindow>();
-    b.window->proc = b.classProc;
-    b.queue.clear();
-    std::memset(b.held, 0, sizeof b.held);
-    return b.window.get();
-}
-
-bool setFullScreen(WindowHandle window, uint32_t /*flags*/) { return isLive(window); }
-bool moveWindow(WindowHandle window, int, int, int, int, bool) { return isLive(window); }
-bool showWindow(WindowHandle window, int) { return isLive(window); }
-bool updateWindow(WindowHandle window) { return isLive(window); }
-
-bool getWindowRect(WindowHandle window, WindowRect* rect)
-{
-    if (!isLive(window) || rect == nullptr) return false;
-    // The game's window covers its 240 x 320 screen, whatever the size on the page.
-    *rect = WindowRect{0, 0, kWidth, kHeight};
-    return true;
-}
-
-bool peekMessage(Message* message, WindowHandle window)
-{
-    Backend& b = backend();
-    if (message == nullptr) return false;
-    for (auto it = b.queue.begin(); it != b.queue.end(); ++it) {
-        if (window == nullptr || it->window == window) {
-            *message = *it;
-            b.queue.erase(it);
-            return true;
-        }
-    }
-    return false;
-}
-
-void translateMessage(const Message& /*message*/) {}
-
-intptr_t dispatchMessage(const Message& message)
-{
-    if (!isLive(message.window)) return 0;
-    return message.window->proc(message.window, message.message, message.wparam, message.lparam);
-}
-
-intptr_t defWindowProc(WindowHandle, uint32_t, uint32_t, uint32_t) { return 0; }
-
-bool destroyWindow(WindowHandle window)
-{
-    Backend& b = backend();
-    if (!isLive(window)) return false;
-    window->proc(window, kMsgDestroy, 0, 0);
-    if (!isLive(window)) return true;
-    b.queue.clear();
-    b.window.reset();
-    return true;
-}
-
-void postQuitMessage(int /*exitCode*/) {}
-
-// --- time, program path -----------------------------------------------------
-
-uint32_t getTickCount()
+uint32_t ticks()
 {
     // Milliseconds since the page was opened; the 32-bit value wraps as the device's does.
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
 }
 
-size_t getModuleFileName(char* buffer, size_t capacity)
+std::string programPath()
 {
-    if (buffer == nullptr || capacity == 0) return 0;
     // The data folder that library_vemra.js keeps in IndexedDB; the "program file" lies in it.
-    constexpr const char* kPath = "/data/vemraball";
-    const size_t length = std::strlen(kPath);
-    const size_t n = length < capacity - 1 ? length : capacity - 1;
-    std::memcpy(buffer, kPath, n);
-    buffer[n] = '\0';
-    return n;
+    return "/data/vemraball";
 }
 
-// --- wave output ------------------------------------------------------------
-
-uint32_t waveOutGetNumDevs() { return webAudioAvailable() != 0 ? 1 : 0; }
-
-uint32_t waveOutOpen(WaveOutHandle* device, int /*deviceId*/, const WaveFormat* format)
+bool openWindow(const char* /*title*/, bool /*visible*/)
 {
-    Backend& b = backend();
-    if (device == nullptr || format == nullptr) return kWaveError;
-    if (b.wave) return kWaveAllocated;
-    if (format->formatTag != 1 || format->channels != 1 ||
-        (format->bitsPerSample != 8 && format->bitsPerSample != 16) ||
-        format->samplesPerSec < 3000 || format->samplesPerSec > 384000)
-        return kWaveBadFormat;
-    if (webAudioOpen(format->samplesPerSec, format->bitsPerSample) == 0) return kWaveBadDevice;
-    b.wave = std::make_unique<WaveDevice>();
-    *device = b.wave.get();
-    return kWaveOk;
+    install();
+    std::memset(backend().held, 0, sizeof backend().held);
+    return true;
 }
 
-namespace {
-bool isLiveDevice(WaveOutHandle device)
-{
-    return device != nullptr && device == backend().wave.get();
-}
-} // namespace
+void closeWindow() {}
+void showWindow(bool /*visible*/) {}
 
-uint32_t waveOutPrepareHeader(WaveOutHandle device, WaveHeader* header, uint32_t)
+uint32_t audioDeviceCount() { return webAudioAvailable() != 0 ? 1 : 0; }
+
+bool audioOpen(int /*deviceId*/, uint32_t samplesPerSec, int bitsPerSample)
 {
-    if (!isLiveDevice(device) || header == nullptr) return kWaveError;
-    header->flags |= kWaveHeaderPrepared;
-    return kWaveOk;
+    if (samplesPerSec < kLowestSampleRate) return false;
+    if (webAudioOpen(samplesPerSec, bitsPerSample) == 0) return false;
+    backend().audioOpen = true;
+    return true;
 }
 
-uint32_t waveOutWrite(WaveOutHandle device, WaveHeader* header, uint32_t)
+void audioWrite(const WaveHeader* header)
 {
-    if (!isLiveDevice(device) || header == nullptr || !(header->flags & kWaveHeaderPrepared))
-        return kWaveError;
     if (header->data != nullptr && header->length > 0) webAudioWrite(header->data, header->length);
-    return kWaveOk;
 }
 
-uint32_t waveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header, uint32_t)
+void audioForget(const WaveHeader* header)
 {
-    if (!isLiveDevice(device) || header == nullptr) return kWaveError;
-    // A buffer that is still queued stops playing here, before its memory can go.
     if (header->data != nullptr) webAudioForget(header->data);
-    header->flags &= ~kWaveHeaderPrepared;
-    return kWaveOk;
 }
 
-uint32_t waveOutReset(WaveOutHandle device)
-{
-    if (!isLiveDevice(device)) return kWaveError;
-    webAudioReset();
-    return kWaveOk;
-}
+void audioReset() { webAudioReset(); }
+void audioVolume(uint32_t volume) { webAudioVolume(volume & 0xFFFF); }
 
-uint32_t waveOutSetVolume(WaveOutHandle device, uint32_t volume)
+void audioClose()
 {
-    if (!isLiveDevice(device)) return kWaveError;
-    webAudioVolume(volume & 0xFFFF);
-    return kWaveOk;
-}
-
-uint32_t waveOutClose(WaveOutHandle device)
-{
-    Backend& b = backend();
-    if (!isLiveDevice(device)) return kWaveError;
+    if (!backend().audioOpen) return;
+    backend().audioOpen = false;
     webAudioClose();
-    b.wave.reset();
-    return kWaveOk;
 }
+
+} // namespace port

@@ -1,7 +1,7 @@
-/** @file message_queue.cpp  Message queue of the SDL backend. */
-#include "platform/sdl/message_queue.h"
+/** @file message_queue.cpp  The message queue of the device layer. */
+#include "platform/message_queue.h"
 
-namespace sdlbackend {
+namespace device {
 
 void MessageQueue::post(const Message& message)
 {
@@ -33,4 +33,4 @@ uint32_t stylusParam(int x, int y)
     return makeStylusParam(static_cast<uint16_t>(cx), static_cast<uint16_t>(cy));
 }
 
-} // namespace sdlbackend
+} // namespace device

@@ -1,0 +1,229 @@
+/** @file replay_keeper.cpp  Recording every game and keeping its replay. */
+#include "app/replay_keeper.h"
+
+#include "frontend/high_scores.h"
+#include "frontend/screen_mode.h"
+#include "game/game.h"
+#include "gfx2d/font.h"
+#include "platform/door.h"
+#include "platform/platform.h"
+#include "program/program.h"
+
+#include <cstdio>
+
+namespace keeper {
+
+namespace {
+
+constexpr int kTableRows = 10;
+constexpr uint32_t kReadChunk = 4096;
+
+struct Keeper {
+    Mode mode = Mode::Off;
+    bool active = false;      // recording this run
+    replay::Replay suspended; // the earlier runs of a suspended game
+    bool firstPass = true;
+    bool resumed = false; // this run started from a suspended game
+    uint32_t gamesEnded = 0;
+    bool inNameEntry = false;
+    bool gameEnded = false; // a game ended in this run
+    replay::Summary summary;
+};
+
+Keeper& state()
+{
+    static Keeper* instance = new Keeper;
+    return *instance;
+}
+
+std::string folderPath()
+{
+    char path[kPathCapacity + 16];
+    dataFilePath("replays", path, sizeof path);
+    return path;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    const FileHandle file = openFile(path.c_str(), kGenericRead, kOpenExisting, 0);
+    if (file == kInvalidFile) return false;
+    bool ok = true;
+    for (;;) {
+        uint8_t chunk[kReadChunk];
+        uint32_t done = 0;
+        if (!readFile(file, chunk, sizeof chunk, &done)) {
+            ok = false;
+            break;
+        }
+        bytes->insert(bytes->end(), chunk, chunk + done);
+        if (done < sizeof chunk) break;
+        if (bytes->size() > replay::kMaxFileBytes) {
+            ok = false;
+            break;
+        }
+    }
+    closeFile(file);
+    return ok;
+}
+
+/** Writes a file whole: into a new file beside it, then renamed over it. */
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    createFolder(folderPath().c_str());
+    const std::string temporary = path + ".new";
+    deleteFile(temporary.c_str());
+    const FileHandle file = openFile(temporary.c_str(), kGenericWrite, kCreateNew, 0);
+    if (file == kInvalidFile) return false;
+    uint32_t done = 0;
+    bool ok = writeFile(file, bytes.data(), static_cast<uint32_t>(bytes.size()), &done);
+    ok = flushFile(file) && ok;
+    ok = closeFile(file) && ok;
+    if (!ok || !replaceFile(temporary.c_str(), path.c_str())) {
+        deleteFile(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string tableName(int row) { return "table-" + std::to_string(row) + ".vbr"; }
+
+/** The replay of this run so far, after the earlier runs of the game it resumed. */
+std::vector<uint8_t> currentReplay()
+{
+    Keeper& k = state();
+    replay::Replay r;
+    if (k.resumed) r.segments = k.suspended.segments;
+    r.segments.push_back(door::recordedSegment());
+    r.summary = k.summary;
+    return replay::encode(r);
+}
+
+std::string nameOf(const HighScoreEntry& entry)
+{
+    std::string name;
+    for (int i = 0; i < 3 && entry.name[i] != 0; ++i)
+        name += glyphCharacter(entry.name[i]);
+    return name;
+}
+
+/** The row the new entry took in the table, or -1. */
+int rowOfNewEntry()
+{
+    const HighScoreEntry& entry = highScores.NewEntry;
+    for (int row = kTableRows - 1; row >= 0; --row) {
+        const HighScoreEntry& e = highScores.table[row];
+        if (e.score == entry.score && e.name[0] == entry.name[0] && e.name[1] == entry.name[1] &&
+            e.name[2] == entry.name[2])
+            return row;
+    }
+    return -1;
+}
+
+/** The table took a new row: the replays below it move down one row, the last one goes. */
+void keepTableReplay(int row, const std::vector<uint8_t>& bytes)
+{
+    for (int from = kTableRows - 2; from >= row; --from) {
+        const std::string to = replayPath(tableName(from + 1).c_str());
+        if (!replaceFile(replayPath(tableName(from).c_str()).c_str(), to.c_str()))
+            deleteFile(to.c_str());
+    }
+    writeWholeFile(replayPath(tableName(row).c_str()), bytes);
+}
+
+} // namespace
+
+std::string replayPath(const char* name) { return folderPath() + "/" + name; }
+
+void setMode(Mode mode) { state().mode = mode; }
+
+std::vector<uint8_t> replayOfThisRun() { return currentReplay(); }
+
+void programStarting()
+{
+    Keeper& k = state();
+    const Mode mode = k.mode;
+    k = Keeper{};
+    k.mode = mode;
+    if (door::playingBack() || mode == Mode::Off) return;
+    // The folder is known before start-up: the program path does not change.
+    char programPath[kPathCapacity];
+    getModuleFileName(programPath, sizeof programPath);
+    cutModuleFolder(programPath, program.ModuleFolder, sizeof program.ModuleFolder);
+    std::vector<uint8_t> bytes;
+    if (readWholeFile(replayPath("suspended.vbr"), &bytes)) {
+        replay::Replay earlier;
+        if (replay::decode(bytes.data(), bytes.size(), &earlier, nullptr) ==
+                replay::ReadError::None &&
+            earlier.segments.size() < replay::kMaxSegments)
+            k.suspended = std::move(earlier);
+    }
+    k.active = true;
+    k.gamesEnded = highScores.gamesEnded;
+    door::startRecording();
+}
+
+void passDone()
+{
+    Keeper& k = state();
+    if (!k.active) return;
+    if (k.firstPass) {
+        k.firstPass = false;
+        // Start-up resumed the suspended game: its earlier runs belong to this replay.
+        k.resumed = game.gameRunning != 0 && !k.suspended.segments.empty();
+    }
+    if (highScores.gamesEnded != k.gamesEnded) {
+        k.gamesEnded = highScores.gamesEnded;
+        k.gameEnded = true;
+        k.summary = replay::Summary{highScores.lastGameTime, ""};
+        if (frontend.ScreenMode != NameEntry)
+            writeWholeFile(replayPath("last.vbr"), currentReplay());
+    }
+    const bool nameEntry = frontend.ScreenMode == NameEntry;
+    if (k.inNameEntry && !nameEntry && k.gameEnded) {
+        const int row = rowOfNewEntry();
+        if (row >= 0) k.summary.name = nameOf(highScores.table[row]);
+        const std::vector<uint8_t> bytes = currentReplay();
+        writeWholeFile(replayPath("last.vbr"), bytes);
+        if (row >= 0) keepTableReplay(row, bytes);
+    }
+    k.inNameEntry = nameEntry;
+}
+
+void programEnding()
+{
+    Keeper& k = state();
+    if (!k.active) return;
+    k.active = false;
+    door::stopRecording();
+    // A game that was suspended goes on at the next start: its runs so far are kept.
+    char path[kPathCapacity + 16];
+    dataFilePath("mvemra.dat", path, sizeof path);
+    const FileHandle suspendedGame = openFile(path, kGenericRead, kOpenExisting, 0);
+    if (suspendedGame != kInvalidFile) {
+        closeFile(suspendedGame);
+        k.summary = replay::Summary{};
+        writeWholeFile(replayPath("suspended.vbr"), currentReplay());
+        return;
+    }
+    deleteFile(replayPath("suspended.vbr").c_str());
+    // A game that runs when the program ends without suspending it is lost; its replay is
+    // the last one.
+    if (game.gameRunning != 0 && !k.gameEnded) {
+        k.summary = replay::Summary{};
+        writeWholeFile(replayPath("last.vbr"), currentReplay());
+    }
+}
+
+bool tableReplay(int row, std::vector<uint8_t>* bytes)
+{
+    if (row < 0 || row >= kTableRows) return false;
+    if (!readWholeFile(replayPath(tableName(row).c_str()), bytes)) return false;
+    replay::Replay r;
+    if (replay::decode(bytes->data(), bytes->size(), &r, nullptr) != replay::ReadError::None)
+        return false;
+    const HighScoreEntry& entry = highScores.table[row];
+    return r.summary.score == entry.score && r.summary.name == nameOf(entry);
+}
+
+} // namespace keeper

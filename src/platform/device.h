@@ -1,0 +1,43 @@
+/** @file device.h  The device layer's controls for ports and for the program's tools:
+ *  what lies behind platform.h once, for every port. */
+#pragma once
+
+#include "platform/message_queue.h"
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace device {
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 320;
+
+/** The game's window, or null while there is none. */
+WindowHandle window();
+
+/** Queues a message for the game's window (dropped when there is none). A stylus move
+ *  right behind another one replaces it: a pointer reports hundreds of moves a second and
+ *  the game takes one message per pass. */
+void post(uint32_t message, uint32_t wparam, uint32_t lparam);
+/** Queues a message as it is, never merged (the scripted backend's messages). */
+void postExact(uint32_t message, uint32_t wparam, uint32_t lparam);
+/** The queue itself, for a port's controls that post into it. */
+MessageQueue& queue();
+size_t queuedMessages();
+void clearQueue();
+
+/** The last frame handed over by GXEndDraw, and how many were. */
+const uint16_t* presentedFrame();
+uint64_t presentCount();
+bool displayOpen();
+
+/** Whether a sound output is open, and the last volume the game set on it. */
+bool waveOpen();
+uint32_t waveVolume();
+
+/** Forgets the window class, the window, the queue, the display and the sound device,
+ *  as a fresh process has them (tests and a program started again in one process). */
+void reset();
+
+} // namespace device

@@ -1,0 +1,165 @@
+/** @file replay_player.cpp  Plays a replay again and reports what the game did. */
+#include "headless/replay_player.h"
+
+#include "app/app.h"
+#include "app/replay_keeper.h"
+#include "frontend/high_scores.h"
+#include "frontend/screen_mode.h"
+#include "game/game.h"
+#include "gfx2d/font.h"
+#include "headless/state_json.h"
+#include "platform/door.h"
+#include "platform/headless/headless.h"
+#include "platform/replay.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace {
+
+constexpr const char* kSuspendFile = "mvemra.dat";
+
+std::string nameOf(const HighScoreEntry& entry)
+{
+    std::string name;
+    for (int i = 0; i < 3 && entry.name[i] != 0; ++i)
+        name += glyphCharacter(entry.name[i]);
+    return name;
+}
+
+const char* desyncText(door::Desync desync)
+{
+    switch (desync) {
+    case door::Desync::TickExpected: return "a tick reading";
+    case door::Desync::PassExpected: return "a pass of the main loop";
+    case door::Desync::FileExpected: return "a data file";
+    case door::Desync::Exhausted: return "more input";
+    case door::Desync::None: break;
+    }
+    return "nothing";
+}
+
+std::vector<uint8_t> bytesOf(const std::map<std::string, std::vector<uint8_t>>& files,
+                             const char* name, bool* present)
+{
+    const auto it = files.find(name);
+    *present = it != files.end();
+    return *present ? it->second : std::vector<uint8_t>{};
+}
+
+/** The game's time so far: the time of the game that ended, or of the one running. */
+uint32_t gameTimeNow(bool ended)
+{
+    if (ended && game.gameRunning == 0) return highScores.lastGameTime;
+    if (game.gameRunning == 0) return 0;
+    const uint32_t now = game.paused != 0 ? game.pauseStartTick : program.clock.tick;
+    // A new game that waits for its first start has no time yet.
+    const auto time = static_cast<int32_t>(now - game.gameStartTick);
+    return time > 0 ? static_cast<uint32_t>(time) : 0;
+}
+
+} // namespace
+
+std::string ReplayVerdict::jsonLine() const
+{
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(frameHash));
+    return "{\"score\":" + std::to_string(score) + ",\"name\":\"" + name +
+           "\",\"passes\":" + std::to_string(passes) + ",\"gameTime\":" + std::to_string(gameTime) +
+           ",\"frameHash\":\"" + hash + "\",\"ended\":" + (ended ? "true" : "false") +
+           ",\"version\":" + std::to_string(version) + "}";
+}
+
+ReplayVerdict playReplay(const std::vector<uint8_t>& bytes)
+{
+    ReplayVerdict verdict;
+    replay::Replay r;
+    const replay::ReadError error = replay::decode(bytes.data(), bytes.size(), &r, &verdict.reason);
+    verdict.version = r.simulationVersion;
+    if (error == replay::ReadError::OtherSimulation) {
+        verdict.status = ReplayVerdict::OtherVersion;
+        return verdict;
+    }
+    if (error != replay::ReadError::None) return verdict;
+
+    const auto fail = [&verdict](const std::string& reason) {
+        door::stopPlayback();
+        verdict.status = ReplayVerdict::Malformed;
+        verdict.reason = reason;
+        verdict.ended = false;
+        verdict.score = 0;
+        verdict.name.clear();
+        return verdict;
+    };
+
+    keeper::setMode(keeper::Mode::Off);
+    std::vector<uint8_t> suspended; // what the run before left in the suspend file
+    bool suspendedLeft = false;
+    for (size_t k = 0; k < r.segments.size(); ++k) {
+        const std::string segment = "run " + std::to_string(k + 1);
+        resetProgramState();
+        headless::reset();
+        headless::setModulePath("/replay/vemraball-headless");
+        door::startPlayback(r.segments[k]);
+        uint32_t gamesEnded = 0;
+        bool inNameEntry = false;
+        if (appStart()) {
+            while (program.Running != 0 && door::passAhead()) {
+                mainLoopPass();
+                ++verdict.passes;
+                if (highScores.gamesEnded != gamesEnded) {
+                    gamesEnded = highScores.gamesEnded;
+                    verdict.ended = true;
+                    verdict.score = highScores.lastGameTime;
+                    verdict.name.clear();
+                }
+                const bool nameEntry = frontend.ScreenMode == NameEntry;
+                if (inNameEntry && !nameEntry && verdict.ended) {
+                    for (const HighScoreEntry& e : highScores.table)
+                        if (e.score == highScores.NewEntry.score &&
+                            e.name[0] == highScores.NewEntry.name[0] &&
+                            e.name[1] == highScores.NewEntry.name[1] &&
+                            e.name[2] == highScores.NewEntry.name[2])
+                            verdict.name = nameOf(e);
+                }
+                inNameEntry = nameEntry;
+            }
+            verdict.gameTime = gameTimeNow(verdict.ended);
+        }
+        // What the run asked for after its last recorded pass (its shutdown) is not input.
+        const door::Desync desync = door::desync();
+        if (program.Running == 0) endMainLoop();
+        shutdown();
+        if (desync != door::Desync::None)
+            return fail(segment + " does not follow this program: at pass " +
+                        std::to_string(door::playedPasses()) + " it asked for " +
+                        desyncText(desync));
+        // A run that resumes a game starts from the file the run before it left.
+        bool resumedFrom = false;
+        const std::vector<uint8_t> read = bytesOf(door::readFiles(), kSuspendFile, &resumedFrom);
+        if (k == 0 && resumedFrom)
+            return fail("the replay starts from a suspended game whose start it does not hold");
+        if (k > 0 && (!suspendedLeft || read != suspended))
+            return fail(segment + " resumes a game that " + "run " + std::to_string(k) +
+                        " did not suspend");
+        suspended = bytesOf(door::writtenFiles(), kSuspendFile, &suspendedLeft);
+        if (const uint16_t* frame = headless::presentedFrame())
+            verdict.frameHash = frameHash(frame);
+        door::stopPlayback();
+    }
+    verdict.status = ReplayVerdict::Ok;
+    return verdict;
+}
+
+size_t replayFileLimit() { return replay::kMaxFileBytes; }
+
+int replayCommand(const std::vector<uint8_t>& bytes, std::ostream& out, std::ostream& err)
+{
+    const ReplayVerdict verdict = playReplay(bytes);
+    if (verdict.status != ReplayVerdict::Ok) {
+        err << "vemraball-headless: replay: " << verdict.reason << '\n';
+        return 2;
+    }
+    out << verdict.jsonLine() << '\n';
+    return 0;
+}
