@@ -35,14 +35,11 @@ class Api : public testing::TestWithParam<Backend> {
   protected:
     void SetUp() override { db = std::make_unique<TestDatabase>(GetParam()); }
 
-    /** Starts the server on this test's database with the base settings and `extra`. */
-    void serve(const std::vector<std::string>& extra = {})
-    {
-        std::vector<std::string> args = baseArgs(*db);
-        args.insert(args.end(), extra.begin(), extra.end());
-        server = ServerProcess::start(args);
-        ASSERT_NE(server, nullptr);
-    }
+    /** Starts the server on this test's database, verifying with the game's replay player,
+     *  with the base settings and `extra`. */
+    void serve(const std::vector<std::string>& extra = {}) { start(baseArgs(*db), extra); }
+    /** The same with the fake verifier. */
+    void serveFake(const std::vector<std::string>& extra = {}) { start(fakeArgs(*db), extra); }
 
     Reply get(const std::string& path) { return toReply(server->client().Get(path)); }
     Reply post(const std::string& path, const std::string& body = "")
@@ -68,6 +65,14 @@ class Api : public testing::TestWithParam<Backend> {
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<ServerProcess> server;
+
+  private:
+    void start(std::vector<std::string> args, const std::vector<std::string>& extra)
+    {
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = ServerProcess::start(args);
+        ASSERT_NE(server, nullptr);
+    }
 };
 
 TEST_P(Api, SessionsGiveFreshTokens)
@@ -86,37 +91,30 @@ TEST_P(Api, SessionsGiveFreshTokens)
 TEST_P(Api, RunIsPlayedAgainAndKeptAsSubmitted)
 {
     serve();
-    // Bytes of every value, so that "as submitted" covers more than text.
-    std::string noise;
-    for (int b = 0; b < 256; ++b)
-        if (b != '\n') noise.push_back(static_cast<char>(b));
-    const std::string replay = fakeReplay({{"score", "123456"},
-                                           {"name", "Ab3"},
-                                           {"passes", "3700"},
-                                           {"gameTime", "123456"},
-                                           {"frameHash", "00ff00ff00ff00ff"},
-                                           {"nonce", noise}});
+    const std::string replay = realReplay("a");
+    const json expected = expectedVerdict("a");
     const Reply created = submit(replay);
     ASSERT_EQ(created.status, 201) << created.raw;
     const int64_t id = created.body["id"].get<int64_t>();
     EXPECT_GT(id, 0);
-    EXPECT_EQ(created.body["name"], "Ab3");
-    EXPECT_EQ(created.body["score"], 123456);
+    EXPECT_EQ(created.body["name"], "AAA");
+    EXPECT_EQ(created.body["score"], expected["score"]);
     EXPECT_EQ(created.body["rank"], 1);
     EXPECT_EQ(created.body["timed"], false);
     EXPECT_EQ(std::string(httplib::detail::get_header_value(created.headers, "Location", 0, "")),
               "/api/runs/" + std::to_string(id));
 
+    // What the server found is what the runner finds.
     const Reply data = get("/api/runs/" + std::to_string(id));
     ASSERT_EQ(data.status, 200) << data.raw;
     EXPECT_EQ(data.body["id"], id);
-    EXPECT_EQ(data.body["name"], "Ab3");
-    EXPECT_EQ(data.body["score"], 123456);
+    EXPECT_EQ(data.body["name"], expected["name"]);
+    EXPECT_EQ(data.body["score"], expected["score"]);
     EXPECT_EQ(data.body["timed"], false);
-    EXPECT_EQ(data.body["gameTime"], 123456);
-    EXPECT_EQ(data.body["passes"], 3700);
-    EXPECT_EQ(data.body["frameHash"], "00ff00ff00ff00ff");
-    EXPECT_EQ(data.body["version"], 1);
+    EXPECT_EQ(data.body["gameTime"], expected["gameTime"]);
+    EXPECT_EQ(data.body["passes"], expected["passes"]);
+    EXPECT_EQ(data.body["frameHash"], expected["frameHash"]);
+    EXPECT_EQ(data.body["version"], expected["version"]);
     EXPECT_EQ(data.body["rank"], 1);
     EXPECT_EQ(data.body["replayBytes"], replay.size());
     EXPECT_EQ(data.body["replay"], "/api/runs/" + std::to_string(id) + "/replay");
@@ -135,8 +133,8 @@ TEST_P(Api, RunIsPlayedAgainAndKeptAsSubmitted)
     const json all = board("timed=false");
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["id"], id);
-    EXPECT_EQ(all[0]["name"], "Ab3");
-    EXPECT_EQ(all[0]["score"], 123456);
+    EXPECT_EQ(all[0]["name"], "AAA");
+    EXPECT_EQ(all[0]["score"], expected["score"]);
     EXPECT_EQ(all[0]["timed"], false);
     EXPECT_EQ(all[0]["submitted"], submitted);
 }
@@ -144,45 +142,44 @@ TEST_P(Api, RunIsPlayedAgainAndKeptAsSubmitted)
 TEST_P(Api, ScoreAndNameAreTheServersOwn)
 {
     serve();
-    // The fields a client could forge in the query are not read.
-    const Reply created =
-        submit(fakeReplay({{"score", "4000"}, {"name", "KID"}}),
-               "name=CAT&score=999999999&timed=true&rank=1&id=1&gameTime=0&ended=true");
+    // The fields a client could forge in the query are not read, and the name entered in
+    // the game wins over the name parameter.
+    const Reply created = submit(
+        realReplay("a"), "name=CAT&score=999999999&timed=true&rank=1&id=1&gameTime=0&ended=true");
     ASSERT_EQ(created.status, 201) << created.raw;
-    EXPECT_EQ(created.body["score"], 4000);
-    EXPECT_EQ(created.body["name"], "KID"); // the name entered in the game wins
+    EXPECT_EQ(created.body["score"], expectedVerdict("a")["score"]);
+    EXPECT_EQ(created.body["name"], "AAA");
     EXPECT_EQ(created.body["timed"], false);
 
-    // A run that did not make the player's own table takes the name parameter...
-    const Reply named = submit(fakeReplay({{"score", "3000"}, {"nonce", "2"}}), "name=z%20!");
-    ASSERT_EQ(named.status, 201) << named.raw;
-    EXPECT_EQ(named.body["name"], "z !");
-    // ... and without one it is refused.
-    const Reply nameless = submit(fakeReplay({{"score", "2000"}, {"nonce", "3"}}));
+    // A run that did not make the player's own table has no name without the parameter...
+    ASSERT_EQ(expectedVerdict("unnamed")["name"], "");
+    const Reply nameless = submit(realReplay("unnamed"));
     EXPECT_EQ(nameless.status, 400);
     EXPECT_NE(nameless.body.value("error", "").find("no name"), std::string::npos) << nameless.raw;
+    // ... and takes the parameter's.
+    const Reply named = submit(realReplay("unnamed"), "name=z%20!");
+    ASSERT_EQ(named.status, 201) << named.raw;
+    EXPECT_EQ(named.body["name"], "z !");
+    EXPECT_EQ(named.body["score"], expectedVerdict("unnamed")["score"]);
     EXPECT_EQ(board("timed=false").size(), 2u);
 }
 
 TEST_P(Api, BoardIsBestFirstWithTiesByEarlierSubmission)
 {
     serve();
-    const std::vector<std::pair<std::string, int>> runs = {
-        {"AAA", 5000}, {"BBB", 9000}, {"CCC", 5000}, {"DDD", 7000}, {"EEE", 9000}};
-    std::vector<int64_t> ids;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        // The same score twice is a different game when anything else differs.
-        const Reply r = submit(fakeReplay({{"name", runs[i].first},
-                                           {"score", std::to_string(runs[i].second)},
-                                           {"passes", std::to_string(100 + i)}}));
-        ASSERT_EQ(r.status, 201) << r.raw;
-        ids.push_back(r.body["id"]);
+    // c and d are different games of the same score.
+    ASSERT_EQ(expectedVerdict("c")["score"], expectedVerdict("d")["score"]);
+    ASSERT_GT(expectedVerdict("c")["score"], expectedVerdict("a")["score"]);
+    ASSERT_GT(expectedVerdict("a")["score"], expectedVerdict("b")["score"]);
+    for (const char* name : {"b", "d", "a", "c"}) {
+        const Reply r = submit(realReplay(name));
+        ASSERT_EQ(r.status, 201) << name << ": " << r.raw;
     }
     const json all = board("timed=false");
     std::vector<std::string> order;
     for (const json& row : all)
         order.push_back(row["name"]);
-    EXPECT_EQ(order, (std::vector<std::string>{"BBB", "EEE", "DDD", "AAA", "CCC"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"DDD", "CCC", "AAA", "BBB"}));
 
     // Each run's rank is its place there.
     for (size_t place = 0; place < all.size(); ++place) {
@@ -193,9 +190,9 @@ TEST_P(Api, BoardIsBestFirstWithTiesByEarlierSubmission)
     // Pages.
     const json page = board("timed=false&limit=2&offset=1");
     ASSERT_EQ(page.size(), 2u);
-    EXPECT_EQ(page[0]["name"], "EEE");
-    EXPECT_EQ(page[1]["name"], "DDD");
-    EXPECT_TRUE(board("timed=false&offset=5").empty());
+    EXPECT_EQ(page[0]["name"], "CCC");
+    EXPECT_EQ(page[1]["name"], "AAA");
+    EXPECT_TRUE(board("timed=false&offset=4").empty());
     EXPECT_EQ(board("timed=false&limit=1").size(), 1u);
 }
 
@@ -215,7 +212,7 @@ TEST_P(Api, BoardRefusesBadParameters)
 
 TEST_P(Api, TimedRunNeedsItsGameTimeOnTheServersClock)
 {
-    serve();
+    serveFake();
     // Submitted at once: far less than a minute has passed since the token.
     const Reply early =
         submit(fakeReplay({{"name", "FST"}, {"gameTime", "60000"}}), "session=" + token());
@@ -245,23 +242,42 @@ TEST_P(Api, TimedRunNeedsItsGameTimeOnTheServersClock)
     EXPECT_EQ(early.body["rank"], 1);
 }
 
+TEST_P(Api, RealGameIsTimedOnceItsGameTimeHasPassed)
+{
+    serve();
+    const std::string early = token();
+    const std::string onTime = token();
+    const auto tokenTime = std::chrono::steady_clock::now();
+    // At once: the game's half a minute has not passed.
+    const Reply fast = submit(realReplay("b"), "session=" + early);
+    ASSERT_EQ(fast.status, 201) << fast.raw;
+    EXPECT_EQ(fast.body["timed"], false);
+    // After the game's own time on this machine's clock.
+    const int gameTime = expectedVerdict("a")["gameTime"];
+    std::this_thread::sleep_until(tokenTime + std::chrono::milliseconds(gameTime));
+    const Reply timed = submit(realReplay("a"), "session=" + onTime);
+    ASSERT_EQ(timed.status, 201) << timed.raw;
+    EXPECT_EQ(timed.body["timed"], true);
+    EXPECT_EQ(timed.body["rank"], 1);
+    const json timedBoard = board();
+    ASSERT_EQ(timedBoard.size(), 1u);
+    EXPECT_EQ(timedBoard[0]["name"], "AAA");
+}
+
 TEST_P(Api, TokenServesOneRun)
 {
     serve();
     const std::string t = token();
-    ASSERT_EQ(submit(fakeReplay({{"name", "ONE"}, {"gameTime", "0"}}), "session=" + t).status, 201);
-    const Reply again =
-        submit(fakeReplay({{"name", "TWO"}, {"nonce", "x"}, {"passes", "9"}}), "session=" + t);
+    ASSERT_EQ(submit(realReplay("a"), "session=" + t).status, 201);
+    const Reply again = submit(realReplay("b"), "session=" + t);
     EXPECT_EQ(again.status, 409) << again.raw;
     EXPECT_NE(again.body.value("error", "").find("session token"), std::string::npos);
     // Forged tokens: of the right shape but never given, and of any other shape.
-    const Reply forged =
-        submit(fakeReplay({{"name", "TRE"}, {"passes", "10"}}), "session=" + std::string(64, 'a'));
+    const Reply forged = submit(realReplay("b"), "session=" + std::string(64, 'a'));
     EXPECT_EQ(forged.status, 400) << forged.raw;
     for (const char* bad : {"abc", "%27%3B%20DROP%20TABLE%20sessions%3B%20--",
                             "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}) {
-        const Reply r =
-            submit(fakeReplay({{"name", "FOR"}, {"passes", "11"}}), std::string("session=") + bad);
+        const Reply r = submit(realReplay("b"), std::string("session=") + bad);
         EXPECT_EQ(r.status, 400) << bad << ": " << r.raw;
     }
     EXPECT_EQ(board("timed=false").size(), 1u);
@@ -270,16 +286,34 @@ TEST_P(Api, TokenServesOneRun)
 TEST_P(Api, RunsAlreadyThereAreRefused)
 {
     serve();
-    const std::string replay = fakeReplay({{"name", "OWN"}, {"score", "77000"}});
-    ASSERT_EQ(submit(replay, "session=" + token()).status, 201);
+    ASSERT_EQ(submit(realReplay("a"), "session=" + token()).status, 201);
     // Another player sends the same file with a token and a name of their own.
-    const Reply stolen = submit(replay, "session=" + token() + "&name=THF");
+    const Reply stolen = submit(realReplay("a"), "session=" + token() + "&name=THF");
     EXPECT_EQ(stolen.status, 409) << stolen.raw;
-    // The same game in other bytes (a different nonce) is the same run.
-    const Reply repacked =
-        submit(fakeReplay({{"name", "OWN"}, {"score", "77000"}, {"nonce", "other bytes"}}));
-    EXPECT_EQ(repacked.status, 409) << repacked.raw;
+    // The same game in other bytes (another name in the file's summary) is the same run.
+    ASSERT_NE(realReplay("a-summary"), realReplay("a"));
+    const Reply edited = submit(realReplay("a-summary"), "name=THF");
+    EXPECT_EQ(edited.status, 409) << edited.raw;
     EXPECT_EQ(board("timed=false").size(), 1u);
+}
+
+TEST_P(Api, ReplaysTheServerCannotPlay)
+{
+    serve();
+    struct Case {
+        const char* replay;
+        int status;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{"unended", 400, "did not end"},
+          Case{"other-version", 422, "another simulation version"},
+          Case{"corrupted", 400, "not valid"}, Case{"truncated", 400, "not valid"}}) {
+        const Reply r = submit(realReplay(c.replay), "name=ABC");
+        EXPECT_EQ(r.status, c.status) << c.replay << ": " << r.raw;
+        EXPECT_NE(r.body.value("error", "").find(c.reason), std::string::npos) << r.raw;
+    }
+    EXPECT_TRUE(board("timed=false").empty());
 }
 
 TEST_P(Api, UnknownRunsAndRoutes)
@@ -312,12 +346,12 @@ TEST_P(Api, HealthReportsStorageAndVerifiers)
 
 TEST_P(Api, RunsAndTokensOutliveTheServer)
 {
-    serve();
+    serveFake();
     const Reply first = submit(fakeReplay({{"name", "OLD"}}));
     ASSERT_EQ(first.status, 201);
     const std::string t = token();
     EXPECT_EQ(server->stop(), 0);
-    serve();
+    serveFake();
     const json all = board("timed=false");
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["id"], first.body["id"]);
@@ -332,7 +366,7 @@ TEST_P(Api, FullQueueIsTurnedAway)
 {
     TempFolder folder;
     const std::string gate = folder.path() + "/go";
-    serve({"--workers", "1", "--queue", "1", "--threads", "8"});
+    serveFake({"--workers", "1", "--queue", "1", "--threads", "8"});
     // The first run holds the only worker until the gate file appears; the second waits.
     std::thread first([&] {
         const Reply r = submit(fakeReplay({{"name", "GT1"}, {"act", "block " + gate}}));

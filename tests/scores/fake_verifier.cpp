@@ -6,6 +6,7 @@
 //   fake-replay
 //   score N / name ABC / passes N / gameTime N / frameHash HEX / ended 0|1 / version N
 //   nonce ANYTHING              (makes replays of the same game differ in their bytes)
+//   game none                   (gives no game digest, as `vemraball-headless --replay`)
 //   act refuse|other-version|spin|hog|crash|garbage|sleep|exit-4|block FILE
 //
 // Built without the sanitizers, so that the memory limit applies to it as to a release
@@ -77,6 +78,11 @@ int main()
         }
     }
     if (act == "crash") std::raise(SIGSEGV);
+    if (act == "bad-game") {
+        std::cout << "{\"score\":1,\"name\":\"\",\"passes\":1,\"gameTime\":1,\"frameHash\":"
+                     "\"00\",\"ended\":true,\"version\":1,\"game\":\"1234\"}\n";
+        return 0;
+    }
     if (act == "garbage") {
         std::cout << "{\"score\": \"lots\"\n";
         return 0;
@@ -87,11 +93,26 @@ int main()
         while (access(act.substr(6).c_str(), F_OK) != 0)
             usleep(10000);
     }
+    // The game's digest: every field but the nonce, so that another nonce is the same game.
+    std::string game;
+    if (fields["game"] != "none") {
+        for (uint64_t round = 0; round < 4; ++round) {
+            uint64_t h = 14695981039346656037ull ^ round;
+            for (const auto& [key, value] : fields)
+                if (key != "nonce")
+                    for (const char c : key + "=" + value + ";")
+                        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+            game += hex;
+        }
+    }
     const bool ended = fields["ended"] == "1";
     std::cout << "{\"score\":" << (ended ? fields["score"] : "0") << ",\"name\":\""
               << fields["name"] << "\",\"passes\":" << fields["passes"]
               << ",\"gameTime\":" << fields["gameTime"] << ",\"frameHash\":\""
               << fields["frameHash"] << "\",\"ended\":" << (ended ? "true" : "false")
-              << ",\"version\":" << fields["version"] << "}\n";
+              << ",\"version\":" << fields["version"]
+              << (game.empty() ? "" : ",\"game\":\"" + game + "\"") << "}\n";
     return 0;
 }

@@ -109,8 +109,33 @@ std::string fakeVerifier() { return VEMRA_FAKE_VERIFIER; }
 
 std::vector<std::string> baseArgs(const TestDatabase& db)
 {
-    return {"--db", db.url(),       "--verifier", fakeVerifier(), "--workers",
-            "2",    "--rate-limit", "100000",     "--rate-burst", "100000"};
+    return {"--db", db.url(), "--workers", "2", "--rate-limit", "100000", "--rate-burst", "100000"};
+}
+
+std::vector<std::string> fakeArgs(const TestDatabase& db)
+{
+    std::vector<std::string> args = baseArgs(db);
+    args.insert(args.end(), {"--verifier", fakeVerifier()});
+    return args;
+}
+
+std::string replayFolder() { return VEMRA_TEST_REPLAYS; }
+
+std::string realReplay(const std::string& name)
+{
+    const std::string path = replayFolder() + "/" + name + ".vbr";
+    const std::string bytes = readFile(path);
+    if (bytes.empty())
+        ADD_FAILURE() << "no replay " << path << ": the fixture scores.record_replays makes them";
+    return bytes;
+}
+
+nlohmann::json expectedVerdict(const std::string& name)
+{
+    const std::string line = readFile(replayFolder() + "/" + name + ".expected");
+    nlohmann::json verdict = nlohmann::json::parse(line, nullptr, false);
+    if (!verdict.is_object()) ADD_FAILURE() << "no verdict for " << name << ": " << line;
+    return verdict;
 }
 
 std::string fakeReplay(const std::map<std::string, std::string>& fields)

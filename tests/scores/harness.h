@@ -4,6 +4,7 @@
 #pragma once
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -80,9 +81,18 @@ class ServerProcess {
 std::string serverBinary();
 std::string fakeVerifier();
 
-/** The arguments of a server on this database with the fake verifier and generous
- *  limits (tests that are about a limit set their own after these). */
+/** The arguments of a server on this database, verifying with the game's replay player,
+ *  with generous limits (tests that are about a limit set their own after these). */
 std::vector<std::string> baseArgs(const TestDatabase& db);
+/** The same with the fake verifier, for what a real replay cannot make a verifier do. */
+std::vector<std::string> fakeArgs(const TestDatabase& db);
+
+/** A replay that the fixture scores.record_replays recorded with this build's runner
+ *  (record_replays.sh lists them), and what the runner's --replay says of it. */
+std::string realReplay(const std::string& name);
+nlohmann::json expectedVerdict(const std::string& name);
+/** The folder of those replays. */
+std::string replayFolder();
 
 /** A made-up replay for the fake verifier: "fake-replay\n" then "key value" lines. */
 std::string fakeReplay(const std::map<std::string, std::string>& fields);

@@ -92,14 +92,15 @@ struct HostileCase {
     int status;
     const char* reason; ///< part of the reason given (for a refusal)
     size_t storedRuns = 0;
+    /** Verified by the fake verifier: for what no replay makes the real player do. */
+    bool fake = false;
 };
 
 const HostileCase kCases[] = {
+    // Bodies.
     {"BodyOverTheLimit",
      {},
-     [](ServerProcess& s) {
-         return submit(s, fakeReplay({{"nonce", std::string(5000, 'x')}}));
-     },
+     [](ServerProcess& s) { return submit(s, realReplay("a") + std::string(5000, 'x')); },
      413,
      "limit of 4096 bytes"},
     {"BodyOverTheLimitInChunks",
@@ -126,7 +127,7 @@ const HostileCase kCases[] = {
     {"CompressedBodyOverTheLimit",
      {},
      [](ServerProcess& s) {
-         const std::string bomb = gzip(fakeReplay({{"nonce", std::string(1 << 20, '0')}}));
+         const std::string bomb = gzip(realReplay("a") + std::string(1 << 20, '0'));
          EXPECT_LT(bomb.size(), size_t(kBodyLimit));
          return fromRaw(
              rawExchange(s.port(), postRequest("/api/runs",
@@ -151,10 +152,9 @@ const HostileCase kCases[] = {
     {"BodyClaimsLessThanItSends",
      {},
      [](ServerProcess& s) {
-         const std::string response =
-             rawExchange(s.port(), postRequest("/api/runs?name=ABC", "Content-Length: 5\r\n",
-                                               fakeReplay({{"score", "99"}}) +
-                                                   "GET /api/board HTTP/1.1\r\nHost: x\r\n\r\n"));
+         const std::string response = rawExchange(
+             s.port(), postRequest("/api/runs?name=ABC", "Content-Length: 5\r\n",
+                                   realReplay("a") + "GET /api/board HTTP/1.1\r\nHost: x\r\n\r\n"));
          // One answer: the rest is not taken for a request of its own.
          EXPECT_EQ(response.find("HTTP/1.1", 1), std::string::npos) << response;
          return fromRaw(response);
@@ -162,6 +162,8 @@ const HostileCase kCases[] = {
      400,
      "not valid"},
     {"NoBody", {}, [](ServerProcess& s) { return submit(s, ""); }, 400, "no replay"},
+
+    // Replays and what is not one.
     {"JsonInsteadOfAReplay",
      {},
      [](ServerProcess& s) {
@@ -189,72 +191,86 @@ const HostileCase kCases[] = {
      "not valid"},
     {"CorruptedReplay",
      {},
-     [](ServerProcess& s) {
-         return submit(s, fakeReplay({{"act", "refuse"}}));
-     },
+     [](ServerProcess& s) { return submit(s, realReplay("corrupted")); },
      400,
-     "checksum mismatch"},
+     "not valid"},
+    {"TruncatedReplay",
+     {},
+     [](ServerProcess& s) { return submit(s, realReplay("truncated")); },
+     400,
+     "not valid"},
     {"AnotherSimulationVersion",
      {},
-     [](ServerProcess& s) {
-         return submit(s, fakeReplay({{"act", "other-version"}}));
-     },
+     [](ServerProcess& s) { return submit(s, realReplay("other-version")); },
      422,
      "another simulation version"},
     {"GameThatDidNotEnd",
      {},
-     [](ServerProcess& s) {
-         return submit(s, fakeReplay({{"ended", "0"}, {"name", "ABC"}}));
-     },
+     [](ServerProcess& s) { return submit(s, realReplay("unended"), "name=ABC"); },
      400,
      "did not end"},
-    {"UnboundedTime",
+    {"ReplayOverTheCpuLimit",
+     {"--verify-cpu", "1", "--body-limit", "1048576"},
+     [](ServerProcess& s) { return submit(s, realReplay("long"), "name=ABC"); },
+     400,
+     "1 s of CPU time"},
+    {"VerifierThatSpins",
      {"--verify-cpu", "1"},
      [](ServerProcess& s) {
          return submit(s, fakeReplay({{"act", "spin"}}));
      },
      400,
-     "1 s of CPU time"},
-    {"UnboundedMemory",
+     "1 s of CPU time",
+     0,
+     true},
+    {"VerifierOverTheMemoryLimit",
      {"--verify-memory", "128"},
      [](ServerProcess& s) {
          return submit(s, fakeReplay({{"act", "hog"}}));
      },
      400,
-     "128 MB"},
+     "128 MB",
+     0,
+     true},
     {"VerifierCrashes",
      {},
      [](ServerProcess& s) {
          return submit(s, fakeReplay({{"act", "crash"}}));
      },
      500,
-     "not stored"},
+     "not stored",
+     0,
+     true},
     {"VerifierAnswersGarbage",
      {},
      [](ServerProcess& s) {
          return submit(s, fakeReplay({{"act", "garbage"}}));
      },
      500,
-     "not stored"},
+     "not stored",
+     0,
+     true},
+
+    // Names.
     {"NameTooLong",
      {},
-     [](ServerProcess& s) { return submit(s, fakeReplay({}), "name=ABCD"); },
+     [](ServerProcess& s) { return submit(s, realReplay("unnamed"), "name=ABCD"); },
      400,
      "one to three"},
     {"NameOutsideTheAlphabet",
      {},
-     [](ServerProcess& s) { return submit(s, fakeReplay({}), "name=%C3%A9"); },
+     [](ServerProcess& s) { return submit(s, realReplay("unnamed"), "name=%C3%A9"); },
      400,
      "one to three"},
     {"NameWithControlCharacter",
      {},
-     [](ServerProcess& s) { return submit(s, fakeReplay({}), "name=A%00B"); },
+     [](ServerProcess& s) { return submit(s, realReplay("unnamed"), "name=A%00B"); },
      400,
      "one to three"},
     {"SqlInName",
      {},
      [](ServerProcess& s) {
-         return submit(s, fakeReplay({}), "name=x%27)%3B%20DROP%20TABLE%20runs%3B%20--");
+         return submit(s, realReplay("unnamed"), "name=x%27)%3B%20DROP%20TABLE%20runs%3B%20--");
      },
      400,
      "one to three"},
@@ -262,7 +278,7 @@ const HostileCase kCases[] = {
      {},
      [](ServerProcess& s) {
          // "--" and "?" are glyphs of the name grid: a comment and a parameter marker in SQL.
-         const Outcome o = submit(s, fakeReplay({}), "name=-%3F-");
+         const Outcome o = submit(s, realReplay("unnamed"), "name=-%3F-");
          const json runs = fromResult(s.client().Get("/api/board?timed=false")).body["runs"];
          EXPECT_EQ(runs.size(), 1u);
          if (!runs.empty()) {
@@ -273,18 +289,22 @@ const HostileCase kCases[] = {
      201,
      "",
      1},
+    {"ParameterGivenTwice",
+     {},
+     [](ServerProcess& s) { return submit(s, realReplay("unnamed"), "name=AAA&name=BBB"); },
+     400,
+     "more than once"},
+
+    // Tokens, copies and forged fields.
     {"ForgedToken",
      {},
-     [](ServerProcess& s) {
-         return submit(s, fakeReplay({{"name", "ABC"}}), "session=" + std::string(64, '0'));
-     },
+     [](ServerProcess& s) { return submit(s, realReplay("a"), "session=" + std::string(64, '0')); },
      400,
      "unknown session token"},
     {"MalformedToken",
      {},
      [](ServerProcess& s) {
-         return submit(s, fakeReplay({{"name", "ABC"}}),
-                       "session=%27%3B%20DELETE%20FROM%20sessions%3B%20--");
+         return submit(s, realReplay("a"), "session=%27%3B%20DELETE%20FROM%20sessions%3B%20--");
      },
      400,
      "session token"},
@@ -292,8 +312,8 @@ const HostileCase kCases[] = {
      {},
      [](ServerProcess& s) {
          const std::string t = sessionToken(s);
-         EXPECT_EQ(submit(s, fakeReplay({{"name", "ABC"}}), "session=" + t).status, 201);
-         return submit(s, fakeReplay({{"name", "ABC"}, {"passes", "2"}}), "session=" + t);
+         EXPECT_EQ(submit(s, realReplay("a"), "session=" + t).status, 201);
+         return submit(s, realReplay("b"), "session=" + t);
      },
      409,
      "served a run already",
@@ -301,9 +321,17 @@ const HostileCase kCases[] = {
     {"AnotherPlayersSubmission",
      {},
      [](ServerProcess& s) {
-         const std::string replay = fakeReplay({{"name", "VIC"}, {"score", "200000"}});
-         EXPECT_EQ(submit(s, replay, "session=" + sessionToken(s)).status, 201);
-         return submit(s, replay, "session=" + sessionToken(s) + "&name=THF");
+         EXPECT_EQ(submit(s, realReplay("c"), "session=" + sessionToken(s)).status, 201);
+         return submit(s, realReplay("c"), "session=" + sessionToken(s) + "&name=THF");
+     },
+     409,
+     "on the board already",
+     1},
+    {"AnotherPlayersGameInOtherBytes",
+     {},
+     [](ServerProcess& s) {
+         EXPECT_EQ(submit(s, realReplay("a")).status, 201);
+         return submit(s, realReplay("a-summary"), "session=" + sessionToken(s));
      },
      409,
      "on the board already",
@@ -311,20 +339,17 @@ const HostileCase kCases[] = {
     {"ForgedScoreFields",
      {},
      [](ServerProcess& s) {
-         const Outcome o = submit(s, fakeReplay({{"name", "ABC"}, {"score", "1000"}}),
-                                  "score=999999999&rank=1&timed=true&gameTime=0");
-         EXPECT_EQ(o.body["score"], 1000);
+         const Outcome o =
+             submit(s, realReplay("a"), "score=999999999&rank=1&timed=true&gameTime=0");
+         EXPECT_EQ(o.body["score"], expectedVerdict("a")["score"]);
          EXPECT_EQ(o.body["timed"], false);
          return o;
      },
      201,
      "",
      1},
-    {"ParameterGivenTwice",
-     {},
-     [](ServerProcess& s) { return submit(s, fakeReplay({}), "name=AAA&name=BBB"); },
-     400,
-     "more than once"},
+
+    // Floods.
     {"FloodFromOneAddress",
      {"--rate-limit", "60", "--rate-burst", "3"},
      [](ServerProcess& s) {
@@ -332,7 +357,7 @@ const HostileCase kCases[] = {
              EXPECT_EQ(newSession(s).status, 201);
          // Headers naming other clients change nothing: no proxy is trusted.
          const Outcome o = newSession(s, {{"X-Forwarded-For", "198.51.100.77"}});
-         EXPECT_EQ(submit(s, fakeReplay({{"name", "ABC"}})).status, 429);
+         EXPECT_EQ(submit(s, realReplay("a")).status, 429);
          return o;
      },
      429,
@@ -351,6 +376,8 @@ const HostileCase kCases[] = {
      },
      429,
      "too many submissions"},
+
+    // Requests the API does not take.
     {"PostElsewhere",
      {},
      [](ServerProcess& s) {
@@ -382,7 +409,7 @@ TEST_P(Hostile, IsRefusedAndNothingWrongIsStored)
 {
     const auto& [backend, c] = GetParam();
     TestDatabase db(backend);
-    std::vector<std::string> args = baseArgs(db);
+    std::vector<std::string> args = c.fake ? fakeArgs(db) : baseArgs(db);
     args.insert(args.end(), {"--body-limit", std::to_string(kBodyLimit)});
     args.insert(args.end(), c.args.begin(), c.args.end());
     auto server = ServerProcess::start(args);
@@ -403,6 +430,41 @@ TEST_P(Hostile, IsRefusedAndNothingWrongIsStored)
     EXPECT_EQ(all.body["runs"].size(), c.storedRuns) << all.raw;
     EXPECT_EQ(server->stop(), 0) << server->log();
 }
+
+/** Every input of the replay reader's fuzz corpus: refused with a status and a reason, or
+ *  stored; never a failure of the server. */
+class FuzzCorpus : public testing::TestWithParam<Backend> {};
+
+TEST_P(FuzzCorpus, IsAnsweredAndNothingBreaks)
+{
+    TestDatabase db(GetParam());
+    auto server = ServerProcess::start(baseArgs(db));
+    ASSERT_NE(server, nullptr);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(VEMRA_REPLAY_CORPUS))
+        files.push_back(entry.path());
+    ASSERT_FALSE(files.empty());
+    size_t stored = 0;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const Outcome o = submit(*server, bytes.str(), "name=FZZ");
+        EXPECT_TRUE(o.status == 201 || o.status == 400 || o.status == 409 || o.status == 422)
+            << file << ": " << o.raw;
+        if (o.status == 201) {
+            ++stored;
+        } else {
+            EXPECT_FALSE(o.body.value("error", "").empty()) << file << ": " << o.raw;
+        }
+    }
+    const Outcome all = fromResult(server->client().Get("/api/board?timed=false&limit=100"));
+    EXPECT_EQ(all.body["runs"].size(), stored);
+    EXPECT_EQ(server->stop(), 0) << server->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, FuzzCorpus, testing::Values(Backend::SQLite));
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, FuzzCorpus, testing::Values(Backend::PostgreSQL));
 
 std::string caseName(const testing::TestParamInfo<Hostile::ParamType>& info)
 {

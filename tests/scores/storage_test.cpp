@@ -54,6 +54,7 @@ NewRun makeRun(const std::string& name, uint32_t score, const std::string& uniqu
     run.version = 1;
     run.replay = "replay bytes of " + unique;
     run.replayDigest = sha256(run.replay);
+    run.gameDigest = sha256("game of " + unique);
     return run;
 }
 
@@ -207,6 +208,7 @@ TEST_P(StorageTest, SameGameInOtherBytesIsADuplicate)
     run.replayDigest = sha256(run.replay);
     run.name = "XYZ";
     EXPECT_EQ(storage->insertRun(run).status, InsertStatus::Duplicate);
+    EXPECT_FALSE(storage->hasReplay(run.replayDigest));
 }
 
 TEST_P(StorageTest, SessionsAgeAndArePurged)

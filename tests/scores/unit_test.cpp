@@ -244,6 +244,18 @@ TEST(Verifier, ReadsTheVerdict)
     EXPECT_EQ(v.gameTime, 181000u);
     EXPECT_EQ(v.frameHash, "DEADbeef");
     EXPECT_EQ(v.version, 3u);
+    EXPECT_EQ(v.game.size(), 64u);
+    // Another nonce is the same game; another score is not.
+    const Verification copy = runVerifier(fake(), fakeReplay({{"score", "180000"},
+                                                              {"name", "A b"},
+                                                              {"passes", "5400"},
+                                                              {"gameTime", "181000"},
+                                                              {"frameHash", "DEADbeef"},
+                                                              {"version", "3"},
+                                                              {"nonce", "other bytes"}}));
+    EXPECT_EQ(copy.game, v.game);
+    EXPECT_NE(runVerifier(fake(), fakeReplay({{"score", "5"}})).game, v.game);
+    EXPECT_TRUE(runVerifier(fake(), fakeReplay({{"game", "none"}})).game.empty());
 }
 
 struct VerifierCase {
@@ -284,6 +296,8 @@ const VerifierCase kVerifierCases[] = {
     {"NegativeScore", fakeReplay({{"score", "-5"}}), 10, 0, Verification::Failed, "field"},
     {"ScoreTooLarge", fakeReplay({{"score", "4294967296"}}), 10, 0, Verification::Failed, "field"},
     {"HashNotHex", fakeReplay({{"frameHash", "xyz"}}), 10, 0, Verification::Failed, "frame hash"},
+    {"GameDigestNotOne", fakeReplay({{"act", "bad-game"}}), 10, 0, Verification::Failed,
+     "game digest"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, VerifierOutcome, testing::ValuesIn(kVerifierCases),

@@ -44,6 +44,25 @@ std::string newSessionToken()
     return toHex(bytes, sizeof bytes);
 }
 
+std::optional<Digest> digestFromHex(std::string_view hex)
+{
+    if (hex.size() != 64) return std::nullopt;
+    const auto value = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    Digest digest{};
+    for (size_t i = 0; i < digest.size(); ++i) {
+        const int high = value(hex[2 * i]);
+        const int low = value(hex[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        digest[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return digest;
+}
+
 bool isSessionTokenShape(std::string_view text)
 {
     if (text.size() != 64) return false;

@@ -22,3 +22,6 @@ bool isSessionTokenShape(std::string_view text);
 
 /** Lowercase hexadecimal digits of the bytes. */
 std::string toHex(const uint8_t* bytes, size_t size);
+
+/** The digest written as 64 hexadecimal digits (either case); nothing for other text. */
+std::optional<Digest> digestFromHex(std::string_view hex);

@@ -44,7 +44,7 @@ struct Options {
     int submissions = 2000;
     int clients = 50;
     int readers = 10;
-    size_t bodyLimit = 256 * 1024;
+    size_t bodyLimit = 1024 * 1024;
     std::string accepted;
     std::string check;
 };

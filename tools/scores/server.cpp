@@ -310,6 +310,8 @@ void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
     run.frameHash = verdict->frameHash;
     run.version = verdict->version;
     run.replayDigest = digest;
+    // Without a game digest from the verifier, the bytes are the game.
+    run.gameDigest = digestFromHex(verdict->game).value_or(digest);
     run.replay = std::move(replay);
     run.session = session;
     run.timed = info && std::max<int64_t>(info->ageMs, 0) >= int64_t(verdict->gameTime);

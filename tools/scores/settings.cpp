@@ -70,7 +70,7 @@ const char* settingsUsage()
            "  --verifier PATH        program that verifies a replay (default: built in)\n"
            "  --verify-cpu SECONDS   CPU time of one verification (default 10)\n"
            "  --verify-memory MB     address space of one verification (default 512; 0: none)\n"
-           "  --body-limit BYTES     largest replay accepted (default 262144)\n"
+           "  --body-limit BYTES     largest replay accepted (default 1048576)\n"
            "  --rate-limit N         submissions and sessions a minute per address (default 30)\n"
            "  --rate-burst N         of which may come at once (default 10)\n"
            "  --trusted-proxy ADDR   a proxy whose X-Forwarded-For is believed (address or\n"

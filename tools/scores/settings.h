@@ -21,9 +21,11 @@ struct ServerSettings {
     int verifyCpuSeconds = 10;
     int verifyMemoryMb = -1; ///< -1: the build's default (see defaultVerifyMemoryMb)
 
-    size_t bodyLimit = 256 * 1024; ///< bytes of a submitted replay
-    int rateLimit = 30;            ///< submissions and sessions a minute per client address
-    int rateBurst = 10;            ///< how many of them may come at once
+    /** Bytes of a submitted replay: the largest replay file the game's player reads (a
+     *  three-minute game takes about 3 kB). */
+    size_t bodyLimit = 1024 * 1024;
+    int rateLimit = 30; ///< submissions and sessions a minute per client address
+    int rateBurst = 10; ///< how many of them may come at once
     std::vector<std::string> trustedProxies; ///< addresses or CIDR blocks
     int readTimeoutSeconds = 5;
     int writeTimeoutSeconds = 5;

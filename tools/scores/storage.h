@@ -5,9 +5,9 @@
  *
  *  Tables: sessions (the SHA-256 of each session token, when it was given, whether it has
  *  served its run), runs (name, score, timed, when submitted, what the verification found,
- *  the SHA-256 of the replay) and replays (the submitted bytes of each run). Times are
- *  milliseconds since 1970 (UTC) on the storage's clock: the server's for SQLite, the
- *  database server's for PostgreSQL, so that several servers share one clock. */
+ *  the SHA-256 of the replay's bytes and of the game it holds) and replays (the submitted bytes of
+ * each run). Times are milliseconds since 1970 (UTC) on the storage's clock: the server's for
+ * SQLite, the database server's for PostgreSQL, so that several servers share one clock. */
 #pragma once
 
 #include "crypto.h"
@@ -43,6 +43,9 @@ struct NewRun {
     std::string frameHash;
     uint32_t version = 0;
     Digest replayDigest{};
+    /** The game the replay holds: two runs with the same digest are the same game, though
+     *  their bytes may differ. */
+    Digest gameDigest{};
     std::string replay;            ///< the bytes as submitted
     std::optional<Digest> session; ///< the digest of the token the run was submitted with
 };
@@ -65,7 +68,7 @@ struct RunRow : BoardRow {
 
 enum class InsertStatus {
     Inserted,
-    Duplicate,      ///< the same replay, or the same game, is already stored
+    Duplicate,      ///< the same replay, or the same game in other bytes, is already stored
     SessionUsed,    ///< the token has served a run already
     SessionUnknown, ///< no such token
 };

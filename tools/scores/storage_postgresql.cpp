@@ -33,9 +33,9 @@ CREATE TABLE runs (
     passes BIGINT NOT NULL,
     frame_hash TEXT NOT NULL,
     version BIGINT NOT NULL,
-    replay_sha256 BYTEA NOT NULL UNIQUE
+    replay_sha256 BYTEA NOT NULL UNIQUE,
+    game_sha256 BYTEA NOT NULL UNIQUE
 );
-CREATE UNIQUE INDEX runs_same_game ON runs (version, score, passes, game_time, frame_hash);
 CREATE INDEX runs_board_timed ON runs (timed, score DESC, submitted_ms, id);
 CREATE INDEX runs_board_all ON runs (score DESC, submitted_ms, id);
 CREATE TABLE replays (
@@ -73,7 +73,7 @@ const char* const kStatements[kStatementCount] = {
     "DELETE FROM sessions WHERE created_ms < " NOW_MS " - $1::bigint",
     "SELECT 1 FROM runs WHERE replay_sha256 = $1",
     "INSERT INTO runs (name, score, timed, submitted_ms, game_time, passes, frame_hash, version,"
-    " replay_sha256) VALUES ($1, $2, $3, " NOW_MS ", $4, $5, $6, $7, $8)"
+    " replay_sha256, game_sha256) VALUES ($1, $2, $3, " NOW_MS ", $4, $5, $6, $7, $8, $9)"
     " ON CONFLICT DO NOTHING RETURNING id, submitted_ms",
     "INSERT INTO replays (run_id, bytes) VALUES ($1, $2)",
     "SELECT id, name, score, timed, submitted_ms FROM runs WHERE timed = 1"
@@ -320,7 +320,7 @@ class PostgresStorage final : public Storage {
             const Result inserted =
                 c.run(InsertRun, {run.name, int64_t(run.score), int64_t(run.timed ? 1 : 0),
                                   int64_t(run.gameTime), run.passes, run.frameHash,
-                                  int64_t(run.version), run.replayDigest});
+                                  int64_t(run.version), run.replayDigest, run.gameDigest});
             if (inserted.rows() == 0) return {InsertStatus::Duplicate};
             InsertResult result;
             result.id = inserted.integer(0, 0);

@@ -31,9 +31,9 @@ CREATE TABLE runs (
     passes INTEGER NOT NULL,
     frame_hash TEXT NOT NULL,
     version INTEGER NOT NULL,
-    replay_sha256 BLOB NOT NULL UNIQUE
+    replay_sha256 BLOB NOT NULL UNIQUE,
+    game_sha256 BLOB NOT NULL UNIQUE
 );
-CREATE UNIQUE INDEX runs_same_game ON runs (version, score, passes, game_time, frame_hash);
 CREATE INDEX runs_board_timed ON runs (timed, score DESC, submitted_ms, id);
 CREATE INDEX runs_board_all ON runs (score DESC, submitted_ms, id);
 CREATE TABLE replays (
@@ -75,7 +75,7 @@ const char* const kStatements[kStatementCount] = {
     "DELETE FROM sessions WHERE created_ms < ?1",
     "SELECT 1 FROM runs WHERE replay_sha256 = ?1",
     "INSERT INTO runs (name, score, timed, submitted_ms, game_time, passes, frame_hash, version,"
-    " replay_sha256) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"
+    " replay_sha256, game_sha256) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
     " ON CONFLICT DO NOTHING RETURNING id, submitted_ms",
     "INSERT INTO replays (run_id, bytes) VALUES (?1, ?2)",
     "SELECT id, name, score, timed, submitted_ms FROM runs WHERE timed = 1"
@@ -364,7 +364,8 @@ class SqliteStorage final : public Storage {
                 .bind(6, run.passes)
                 .bind(7, run.frameHash)
                 .bind(8, int64_t(run.version))
-                .bind(9, run.replayDigest);
+                .bind(9, run.replayDigest)
+                .bind(10, run.gameDigest);
             if (!q.step()) return {InsertStatus::Duplicate};
             result.id = q.integer(0);
             result.submittedMs = q.integer(1);

@@ -82,6 +82,13 @@ Verification parseVerdict(const std::string& out)
     if (!v.name.empty() && !isBoardName(v.name))
         return failed("the verifier gave a name outside the game's letters");
     if (!isHash(v.frameHash)) return failed("the verifier gave a frame hash that is not one");
+    const auto game = json.find("game");
+    if (game != json.end()) {
+        if (!game->is_string() || game->get<std::string>().size() != 64 ||
+            !isHash(game->get<std::string>()))
+            return failed("the verifier gave a game digest that is not one");
+        v.game = game->get<std::string>();
+    }
     return v;
 }
 

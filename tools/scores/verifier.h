@@ -6,6 +6,9 @@
  *
  *    {"score":N,"name":"ABC","passes":N,"gameTime":N,"frameHash":"...","ended":B,"version":N}
  *
+ *  (the line of `vemraball-headless --replay`; the server's own worker adds "game": the
+ *  SHA-256 of the game the replay holds, whatever bytes hold it, in 64 hexadecimal digits)
+ *
  *  or prints one line "vemraball-headless: replay: REASON" on its standard error and
  *  exits 2 (a REASON that starts with "another simulation version" marks a replay of
  *  another build's simulation), or exits 3 when it ran out of memory. The server's own
@@ -43,6 +46,7 @@ struct Verification {
     uint32_t gameTime = 0;
     std::string frameHash;
     uint32_t version = 0;
+    std::string game; ///< the game's digest in hexadecimal, when the verifier gives one
 };
 
 struct VerifierProgram {
