@@ -218,6 +218,11 @@ TEST_P(Api, TimedRunNeedsItsGameTimeOnTheServersClock)
         submit(fakeReplay({{"name", "FST"}, {"gameTime", "60000"}}), "session=" + token());
     ASSERT_EQ(early.status, 201) << early.raw;
     EXPECT_EQ(early.body["timed"], false);
+    // A game reported with no game time lasted at least its score.
+    const Reply noTime = submit(
+        fakeReplay({{"name", "NGT"}, {"gameTime", "0"}, {"score", "50000"}}), "session=" + token());
+    ASSERT_EQ(noTime.status, 201) << noTime.raw;
+    EXPECT_EQ(noTime.body["timed"], false);
 
     // A run of 300 ms submitted when 300 ms have passed on this machine's clock since the
     // token came back (so at least as much has passed on the server's).
@@ -236,7 +241,7 @@ TEST_P(Api, TimedRunNeedsItsGameTimeOnTheServersClock)
     EXPECT_EQ(timedBoard[0]["timed"], true);
     // The board of all runs holds both, each marked; the untimed run ranks there.
     const json all = board("timed=false");
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0]["name"], "FST");
     EXPECT_EQ(all[0]["timed"], false);
     EXPECT_EQ(early.body["rank"], 1);

@@ -5,7 +5,8 @@
  *  once; duplicates of runs sent before; bytes that are no replay; bodies one byte over the
  *  limit), half of the valid ones with a session token, while `--readers` clients read
  *  the board; then it prints what was answered, the rates and the latencies. A run
- *  answered 503 is sent again after the Retry-After the server named (at most 5 s). With
+ *  answered 503 is sent again after the Retry-After the server named (at most 5 s);
+ *  `--only-valid` makes every submission a valid run (for the rate of verification). With
  *  `--accepted FILE` every run answered 201 is written there ("ID SHA256", a line each, as
  *  soon as it is answered).
  *
@@ -47,13 +48,14 @@ struct Options {
     size_t bodyLimit = 1024 * 1024;
     std::string accepted;
     std::string check;
+    bool onlyValid = false;
 };
 
 int usage()
 {
     std::cerr << "usage: vemraball-scores-load --url http://HOST:PORT [--replays DIR | --fake N]\n"
                  "         [--submissions N] [--clients N] [--readers N] [--body-limit BYTES]\n"
-                 "         [--accepted FILE]\n"
+                 "         [--accepted FILE] [--only-valid]\n"
                  "       vemraball-scores-load --url http://HOST:PORT --check FILE\n";
     return 2;
 }
@@ -166,10 +168,12 @@ int runLoad(const Options& o)
                 if (i >= o.submissions) break;
                 const int slot = i % 20;
                 std::string kind, body, query;
-                if (slot < 12 || (slot < 15 && nextValid == 0)) {
+                if (o.onlyValid || slot < 12 || (slot < 15 && nextValid == 0)) {
                     const size_t v = nextValid++;
                     kind = v < replays.size() ? "valid" : "duplicate";
                     body = replays[v % replays.size()];
+                    // The board name, for a game that did not make the player's table.
+                    query = "?name=LDT";
                     if (v % 2 == 0) {
                         const auto t0 = Clock::now();
                         const auto session = http.Post("/api/sessions", "", "text/plain");
@@ -177,8 +181,8 @@ int runLoad(const Options& o)
                             std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
                         count("session", session ? session->status : 0);
                         if (session && session->status == 201)
-                            query =
-                                "?session=" + nlohmann::json::parse(session->body, nullptr, false)
+                            query +=
+                                "&session=" + nlohmann::json::parse(session->body, nullptr, false)
                                                   .value("token", "");
                     }
                 } else if (slot < 15) {
@@ -329,6 +333,10 @@ int main(int argc, char** argv)
     bool haveUrl = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--only-valid") {
+            o.onlyValid = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         const std::string value = argv[++i];
         if (arg == "--url") {

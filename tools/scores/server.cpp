@@ -314,7 +314,9 @@ void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
     run.gameDigest = digestFromHex(verdict->game).value_or(digest);
     run.replay = std::move(replay);
     run.session = session;
-    run.timed = info && std::max<int64_t>(info->ageMs, 0) >= int64_t(verdict->gameTime);
+    // The game lasted at least its score (the time survived) and its game time.
+    const int64_t played = std::max(verdict->gameTime, verdict->score);
+    run.timed = info && std::max<int64_t>(info->ageMs, 0) >= played;
 
     const InsertResult stored = storage_.insertRun(run);
     switch (stored.status) {
