@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -329,6 +330,9 @@ int runCheck(const Options& o)
 
 int main(int argc, char** argv)
 {
+    // The server closes the connection of a body it refuses without reading it; the write
+    // that meets the closed socket fails instead of ending this program.
+    std::signal(SIGPIPE, SIG_IGN);
     Options o;
     bool haveUrl = false;
     for (int i = 1; i < argc; ++i) {
