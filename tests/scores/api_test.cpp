@@ -321,6 +321,17 @@ TEST_P(Api, ReplaysTheServerCannotPlay)
     EXPECT_TRUE(board("timed=false").empty());
 }
 
+TEST_P(Api, ClientSendingTooMuchReadsItsAnswer)
+{
+    serve();
+    // Over the default limit by a byte, and larger than what the connection's buffers
+    // hold: the server takes it all in before it answers, so the 413 is not lost.
+    const Reply r = submit(realReplay("a") + std::string(1 << 20, 'x'));
+    EXPECT_EQ(r.status, 413) << r.raw;
+    EXPECT_NE(r.body.value("error", "").find("1048576 bytes"), std::string::npos) << r.raw;
+    EXPECT_TRUE(board("timed=false").empty());
+}
+
 TEST_P(Api, UnknownRunsAndRoutes)
 {
     serve();

@@ -120,7 +120,16 @@ const HostileCase kCases[] = {
      [](ServerProcess& s) {
          // No length and no chunks: the body would run until the client stops sending.
          return fromRaw(
-             rawExchange(s.port(), postRequest("/api/runs", "", std::string(3 * kBodyLimit, 'b'))));
+             rawExchange(s.port(), postRequest("/api/runs", "", std::string(5 * kBodyLimit, 'b'))));
+     },
+     413,
+     "limit of 4096 bytes"},
+    {"BodyFarOverTheLimit",
+     {},
+     [](ServerProcess& s) {
+         // Refused on its length alone: nothing of it is read.
+         return fromRaw(rawExchange(
+             s.port(), postRequest("/api/runs", "Content-Length: 100000000000\r\n", "xxxx")));
      },
      413,
      "limit of 4096 bytes"},

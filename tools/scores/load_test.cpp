@@ -202,7 +202,7 @@ int runLoad(const Options& o)
                 // A client told the server is busy sends the run again when it says.
                 int status = 0;
                 std::string answer;
-                for (int attempt = 0; attempt < 50; ++attempt) {
+                for (int attempt = 0; attempt < 500; ++attempt) {
                     const auto t0 = Clock::now();
                     const auto result =
                         http.Post("/api/runs" + query, body, "application/octet-stream");

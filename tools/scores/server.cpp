@@ -109,7 +109,9 @@ ScoreServer::ScoreServer(const ServerSettings& settings, const ProxyTrust& proxi
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_read_timeout(settings_.readTimeoutSeconds, 0);
     http.set_write_timeout(settings_.writeTimeoutSeconds, 0);
-    http.set_payload_max_length(settings_.bodyLimit);
+    // Bodies are counted by the handler of runs (see postRun); the library's own limit only
+    // has to stay out of its way.
+    http.set_payload_max_length(settings_.bodyLimit * 4);
     // One request a connection: a refused body is never read, and this version of the
     // HTTP library cannot close a connection on a handler's word, so the connection ends
     // with every answer and no unread bytes can be taken for a request of their own.
@@ -244,22 +246,29 @@ void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
 
     const std::string tooLarge =
         "the replay is larger than the limit of " + std::to_string(settings_.bodyLimit) + " bytes";
+    // A body over the limit is still read, and dropped, up to four times the limit, so that
+    // the client has sent it all and reads the answer: a connection closed on unread bytes
+    // is reset, and the reset can overtake the 413. Past that the connection is cut.
+    const uint64_t drainLimit = uint64_t(settings_.bodyLimit) * 4;
     uint64_t claimed = 0;
     if (req.has_header("Content-Length") &&
-        parseWhole(req.get_header_value("Content-Length"), &claimed) &&
-        claimed > settings_.bodyLimit)
+        parseWhole(req.get_header_value("Content-Length"), &claimed) && claimed > drainLimit)
         return refuse(res, 413, tooLarge);
     std::string replay;
     bool over = false;
+    uint64_t received = 0;
     const bool complete = reader([&](const char* data, size_t size) {
-        if (replay.size() + size > settings_.bodyLimit) {
+        received += size;
+        if (received > drainLimit) return false;
+        if (over || replay.size() + size > settings_.bodyLimit) {
             over = true;
-            return false;
+            replay.clear();
+            return true;
         }
         replay.append(data, size);
         return true;
     });
-    if (over) return refuse(res, 413, tooLarge);
+    if (over || received > settings_.bodyLimit) return refuse(res, 413, tooLarge);
     if (!complete) return refuse(res, 400, "the body could not be read");
     if (replay.empty()) return refuse(res, 400, "the body holds no replay");
 
