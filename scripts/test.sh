@@ -9,7 +9,9 @@ ensure_packages build-essential cmake g++ clang libclang-rt-14-dev clang-format 
     libsdl2-dev libx11-dev libpng-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick x11-utils openbox file \
     dpkg-dev desktop-file-utils appstream \
-    emscripten chromium
+    emscripten chromium \
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev zlib1g-dev \
+    postgresql
 
 # The web version: its tests run on the machine's own Node (Debian's nodejs is not
 # installed, so that it cannot replace that one), drive Chromium with puppeteer-core from

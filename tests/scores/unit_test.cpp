@@ -1,0 +1,350 @@
+// The score server's parts on their own: settings, names, client addresses behind
+// proxies, the rate limiter, and verifier processes under their limits.
+#include "client_address.h"
+#include "harness.h"
+#include "names.h"
+#include "rate_limit.h"
+#include "settings.h"
+#include "verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+TEST(Settings, ParsesEveryOption)
+{
+    ServerSettings s;
+    std::string error;
+    ASSERT_TRUE(parseSettings({"--listen",
+                               "[::1]:9000",
+                               "--db",
+                               "postgresql://db/scores",
+                               "--site",
+                               "site",
+                               "--workers",
+                               "3",
+                               "--queue",
+                               "7",
+                               "--threads",
+                               "40",
+                               "--verifier",
+                               "/bin/v",
+                               "--verify-cpu",
+                               "4",
+                               "--verify-memory",
+                               "128",
+                               "--body-limit",
+                               "1000",
+                               "--rate-limit",
+                               "12",
+                               "--rate-burst",
+                               "4",
+                               "--trusted-proxy",
+                               "10.0.0.0/8",
+                               "--trusted-proxy",
+                               "::1",
+                               "--read-timeout",
+                               "2",
+                               "--write-timeout",
+                               "3",
+                               "--session-days",
+                               "9"},
+                              &s, &error))
+        << error;
+    EXPECT_EQ(s.host, "::1");
+    EXPECT_EQ(s.port, 9000);
+    EXPECT_EQ(s.db, "postgresql://db/scores");
+    EXPECT_EQ(s.siteDir, "site");
+    EXPECT_EQ(s.workers, 3);
+    EXPECT_EQ(s.queue, 7);
+    EXPECT_EQ(s.threads, 40);
+    EXPECT_EQ(s.verifier, "/bin/v");
+    EXPECT_EQ(s.verifyCpuSeconds, 4);
+    EXPECT_EQ(s.verifyMemoryMb, 128);
+    EXPECT_EQ(s.bodyLimit, 1000u);
+    EXPECT_EQ(s.rateLimit, 12);
+    EXPECT_EQ(s.rateBurst, 4);
+    EXPECT_EQ(s.trustedProxies, (std::vector<std::string>{"10.0.0.0/8", "::1"}));
+    EXPECT_EQ(s.readTimeoutSeconds, 2);
+    EXPECT_EQ(s.writeTimeoutSeconds, 3);
+    EXPECT_EQ(s.sessionDays, 9);
+}
+
+TEST(Settings, Defaults)
+{
+    ServerSettings s;
+    std::string error;
+    ASSERT_TRUE(parseSettings({}, &s, &error));
+    EXPECT_EQ(s.host, "127.0.0.1");
+    EXPECT_EQ(s.port, 8090);
+    EXPECT_EQ(s.db, "sqlite:vemraball-scores.db");
+    EXPECT_EQ(s.verifyMemoryMb, defaultVerifyMemoryMb());
+    EXPECT_TRUE(s.verifier.empty());
+}
+
+TEST(Settings, RefusesBadValues)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--listen", "8090"},      {"--listen", "host:99999"},
+        {"--listen", "a:b:1"},     {"--listen", "[::1]9000"},
+        {"--db", "mysql://x"},     {"--db", "sqlite:"},
+        {"--workers", "0"},        {"--workers", "two"},
+        {"--queue", "-1"},         {"--threads", "1"},
+        {"--verify-cpu", "0"},     {"--body-limit", "0"},
+        {"--rate-limit", "0"},     {"--read-timeout", "1.5"},
+        {"--session-days", "0"},   {"--workers"},
+        {"--frobnicate", "1"},     {"stray"},
+        {"--verify-memory", "-5"},
+    };
+    for (const auto& args : cases) {
+        ServerSettings s;
+        std::string error;
+        EXPECT_FALSE(parseSettings(args, &s, &error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+TEST(Names, OnlyTheNameGridsGlyphs)
+{
+    for (const char* good : {"A", "ABC", "abc", "a1?", "-_.", "! ?", " ", "Z9z", "--", "?"})
+        EXPECT_TRUE(isBoardName(good)) << good;
+    for (const char* bad : {"", "ABCD", "A'B", "A;", "\"", "<b>", "a\tb", "\xc3\xa9", "A\nB", "%",
+                            "@@@", "a/b", "\\"})
+        EXPECT_FALSE(isBoardName(bad)) << bad;
+    EXPECT_FALSE(isBoardName(std::string_view("A\0B", 3)));
+}
+
+struct ClientCase {
+    const char* name;
+    std::vector<std::string> trusted;
+    const char* peer;
+    std::vector<std::string> forwarded;
+    const char* client; ///< its rate key
+};
+
+class ClientAddress : public testing::TestWithParam<ClientCase> {};
+
+TEST_P(ClientAddress, IsThePeerUnlessATrustedProxyNamesIt)
+{
+    const ClientCase& c = GetParam();
+    ProxyTrust trust;
+    std::string error;
+    ASSERT_TRUE(trust.configure(c.trusted, &error)) << error;
+    const auto client = trust.client(c.peer, c.forwarded);
+    ASSERT_TRUE(client.has_value());
+    EXPECT_EQ(rateKey(*client), c.client);
+}
+
+const ClientCase kClientCases[] = {
+    {"NoProxyIgnoresTheHeader", {}, "203.0.113.5", {"198.51.100.1"}, "203.0.113.5"},
+    {"UntrustedPeerIgnoresTheHeader", {"10.0.0.1"}, "203.0.113.5", {"198.51.100.1"}, "203.0.113.5"},
+    {"TrustedPeerNamesTheClient", {"10.0.0.1"}, "10.0.0.1", {"198.51.100.1"}, "198.51.100.1"},
+    {"ForgedEntriesOnTheLeftDoNotCount",
+     {"10.0.0.1"},
+     "10.0.0.1",
+     {"1.2.3.4, 5.6.7.8, 198.51.100.1"},
+     "198.51.100.1"},
+    {"ChainOfTrustedProxies",
+     {"10.0.0.0/8"},
+     "10.0.0.1",
+     {"198.51.100.1, 10.9.9.9"},
+     "198.51.100.1"},
+    {"SeveralHeaderLines",
+     {"10.0.0.0/8"},
+     "10.0.0.1",
+     {"198.51.100.1", "10.2.2.2"},
+     "198.51.100.1"},
+    {"MalformedEntryStopsAtTheLastProxy",
+     {"10.0.0.0/8"},
+     "10.0.0.1",
+     {"198.51.100.1, not-an-address, 10.3.3.3"},
+     "10.3.3.3"},
+    {"EmptyHeaderMeansTheProxy", {"10.0.0.1"}, "10.0.0.1", {""}, "10.0.0.1"},
+    {"OnlyProxiesMeansTheLeftmost", {"10.0.0.0/8"}, "10.0.0.1", {"10.1.1.1, 10.2.2.2"}, "10.1.1.1"},
+    {"Ipv6ClientsCountBy64", {"::1"}, "::1", {"2001:db8:1:2:aaaa::1"}, "2001:db8:1:2::/64"},
+    {"Ipv6NetworkOfProxies", {"2001:db8::/32"}, "2001:db8::5", {"192.0.2.9"}, "192.0.2.9"},
+    {"MappedIpv4PeerMatchesIpv4Block",
+     {"127.0.0.0/8"},
+     "::ffff:127.0.0.1",
+     {"192.0.2.1"},
+     "192.0.2.1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClientAddress, testing::ValuesIn(kClientCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProxyTrust, RefusesEntriesThatAreNotAddresses)
+{
+    for (const char* bad : {"", "proxy.example", "10.0.0.0/33", "::/129", "10.0.0.1/-1", "1.2.3"}) {
+        ProxyTrust trust;
+        std::string error;
+        EXPECT_FALSE(trust.configure({bad}, &error)) << bad;
+    }
+}
+
+TEST(RateLimiter, BurstThenSteadyRatePerClient)
+{
+    RateLimiter limiter(60, 3); // one a second after a burst of three
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    int retry = 0;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(limiter.take("a", t0, &retry)) << i;
+    EXPECT_FALSE(limiter.take("a", t0, &retry));
+    EXPECT_EQ(retry, 1);
+    EXPECT_TRUE(limiter.take("b", t0, &retry)); // others are not held back
+    EXPECT_FALSE(limiter.take("a", t0 + std::chrono::milliseconds(900), &retry));
+    EXPECT_TRUE(limiter.take("a", t0 + std::chrono::milliseconds(1000), &retry));
+    EXPECT_FALSE(limiter.take("a", t0 + std::chrono::milliseconds(1000), &retry));
+}
+
+TEST(RateLimiter, HoldsBoundedClients)
+{
+    RateLimiter limiter(60, 2, 100);
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    int retry = 0;
+    for (int i = 0; i < 1000; ++i) {
+        limiter.take("client" + std::to_string(i), t0, &retry);
+        EXPECT_LE(limiter.clientsHeld(), 100u);
+    }
+    // When every held client is busy, newcomers share one bucket and are limited too.
+    int allowed = 0;
+    for (int i = 0; i < 50; ++i)
+        allowed += limiter.take("new" + std::to_string(i), t0, &retry) ? 1 : 0;
+    EXPECT_LE(allowed, 2);
+    // Idle clients make room again.
+    EXPECT_TRUE(limiter.take("later", t0 + std::chrono::minutes(5), &retry));
+}
+
+VerifierProgram fake(int cpu = 10, int memoryMb = 0)
+{
+    VerifierProgram program;
+    program.path = fakeVerifier();
+    program.cpuSeconds = cpu;
+    program.memoryMb = memoryMb;
+    return program;
+}
+
+TEST(Verifier, ReadsTheVerdict)
+{
+    const Verification v = runVerifier(fake(), fakeReplay({{"score", "180000"},
+                                                           {"name", "A b"},
+                                                           {"passes", "5400"},
+                                                           {"gameTime", "181000"},
+                                                           {"frameHash", "DEADbeef"},
+                                                           {"version", "3"}}));
+    ASSERT_EQ(v.kind, Verification::Verified) << v.reason;
+    EXPECT_TRUE(v.ended);
+    EXPECT_EQ(v.score, 180000u);
+    EXPECT_EQ(v.name, "A b");
+    EXPECT_EQ(v.passes, 5400);
+    EXPECT_EQ(v.gameTime, 181000u);
+    EXPECT_EQ(v.frameHash, "DEADbeef");
+    EXPECT_EQ(v.version, 3u);
+    EXPECT_EQ(v.game.size(), 64u);
+    // Another nonce is the same game; another score is not.
+    const Verification copy = runVerifier(fake(), fakeReplay({{"score", "180000"},
+                                                              {"name", "A b"},
+                                                              {"passes", "5400"},
+                                                              {"gameTime", "181000"},
+                                                              {"frameHash", "DEADbeef"},
+                                                              {"version", "3"},
+                                                              {"nonce", "other bytes"}}));
+    EXPECT_EQ(copy.game, v.game);
+    EXPECT_NE(runVerifier(fake(), fakeReplay({{"score", "5"}})).game, v.game);
+    EXPECT_TRUE(runVerifier(fake(), fakeReplay({{"game", "none"}})).game.empty());
+}
+
+struct VerifierCase {
+    const char* name;
+    std::string replay;
+    int cpu;
+    int memoryMb;
+    Verification::Kind kind;
+    const char* reason;
+};
+
+class VerifierOutcome : public testing::TestWithParam<VerifierCase> {};
+
+TEST_P(VerifierOutcome, IsClassified)
+{
+    const VerifierCase& c = GetParam();
+    const Verification v = runVerifier(fake(c.cpu, c.memoryMb), c.replay);
+    EXPECT_EQ(v.kind, c.kind) << v.reason;
+    EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
+}
+
+const VerifierCase kVerifierCases[] = {
+    {"NotAReplay", "PK\x03\x04 zip", 10, 0, Verification::Refused, "not a replay"},
+    {"Empty", "", 10, 0, Verification::Refused, "not a replay"},
+    {"Corrupted", fakeReplay({{"act", "refuse"}}), 10, 0, Verification::Refused,
+     "checksum mismatch"},
+    {"OtherVersion", fakeReplay({{"act", "other-version"}}), 10, 0, Verification::OtherVersion,
+     "another simulation version"},
+    {"SpinsPastTheCpuLimit", fakeReplay({{"act", "spin"}}), 1, 0, Verification::TooSlow,
+     "1 s of CPU time"},
+    {"SleepsPastTheClock", fakeReplay({{"act", "sleep"}}), 1, 0, Verification::TooSlow,
+     "limit of 8 s"},
+    {"OverTheMemoryLimit", fakeReplay({{"act", "hog"}}), 10, 128, Verification::TooLarge, "128 MB"},
+    {"Crashes", fakeReplay({{"act", "crash"}}), 10, 0, Verification::Failed, "signal 11"},
+    {"AnswersGarbage", fakeReplay({{"act", "garbage"}}), 10, 0, Verification::Failed, "not JSON"},
+    {"UnknownExitCode", fakeReplay({{"act", "exit-4"}}), 10, 0, Verification::Failed, "code 4"},
+    {"NameOutsideTheGlyphs", fakeReplay({{"name", "<a>"}}), 10, 0, Verification::Failed, "name"},
+    {"NegativeScore", fakeReplay({{"score", "-5"}}), 10, 0, Verification::Failed, "field"},
+    {"ScoreTooLarge", fakeReplay({{"score", "4294967296"}}), 10, 0, Verification::Failed, "field"},
+    {"HashNotHex", fakeReplay({{"frameHash", "xyz"}}), 10, 0, Verification::Failed, "frame hash"},
+    {"GameDigestNotOne", fakeReplay({{"act", "bad-game"}}), 10, 0, Verification::Failed,
+     "game digest"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifierOutcome, testing::ValuesIn(kVerifierCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Verifier, MissingProgramIsAFailure)
+{
+    VerifierProgram program = fake();
+    program.path = "/nonexistent/verifier";
+    // More than a pipe holds: the writes meet a closed pipe, which must not end this
+    // process with SIGPIPE.
+    const Verification v = runVerifier(program, fakeReplay({{"nonce", std::string(1 << 20, 'x')}}));
+    EXPECT_EQ(v.kind, Verification::Failed);
+    EXPECT_NE(v.reason.find("127"), std::string::npos) << v.reason;
+}
+
+TEST(Verifier, LargeReplayReachesTheProgram)
+{
+    // More than a pipe holds, so that writing and reading have to take turns.
+    const std::string replay = fakeReplay({{"score", "5"}, {"nonce", std::string(1 << 20, 'x')}});
+    const Verification v = runVerifier(fake(), replay);
+    ASSERT_EQ(v.kind, Verification::Verified) << v.reason;
+    EXPECT_EQ(v.score, 5u);
+}
+
+TEST(VerifierPool, BoundsRunningAndWaiting)
+{
+    TempFolder folder;
+    const std::string gate = folder.path() + "/go";
+    VerifierPool pool(fake(), 1, 1);
+    const std::string blocked = fakeReplay({{"act", "block " + gate}});
+    std::optional<Verification> first, second;
+    std::thread a([&] { first = pool.verify(blocked); });
+    ASSERT_TRUE(waitFor([&] { return pool.load().running == 1; }));
+    std::thread b([&] { second = pool.verify(blocked); });
+    ASSERT_TRUE(waitFor([&] { return pool.load().waiting == 1; }));
+    EXPECT_FALSE(pool.verify(fakeReplay({})).has_value()); // the queue is full
+    {
+        std::ofstream(gate) << "go";
+    }
+    a.join();
+    b.join();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->kind, Verification::Verified);
+    EXPECT_EQ(second->kind, Verification::Verified);
+    EXPECT_EQ(pool.load().running, 0);
+    EXPECT_TRUE(pool.verify(fakeReplay({})).has_value());
+}
+
+} // namespace

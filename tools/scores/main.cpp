@@ -1,0 +1,138 @@
+/** @file main.cpp  vemraball-scores: the score server. Plays every submitted replay again
+ *  and keeps its own result on a board; serves the web build beside the API. Run with
+ *  --help for its settings; docs/scores-api.md describes the API. */
+#include "server.h"
+#include "verify_worker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+/** Removes expired session tokens once an hour until told to stop. */
+class SessionSweeper {
+  public:
+    SessionSweeper(Storage& storage, int days)
+        : thread_([this, &storage, days] {
+              const int64_t age = int64_t(days) * 24 * 3600 * 1000;
+              std::unique_lock lock(mutex_);
+              while (!stopping_) {
+                  lock.unlock();
+                  try {
+                      storage.purgeSessions(age);
+                  } catch (const StorageError& e) {
+                      std::cerr << "vemraball-scores: storage: " << e.what() << "\n";
+                  }
+                  lock.lock();
+                  wake_.wait_for(lock, std::chrono::hours(1), [this] { return stopping_; });
+              }
+          })
+    {
+    }
+    ~SessionSweeper()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ServerSettings settings;
+    std::string error;
+    if (!parseSettings(std::vector<std::string>(argv + 1, argv + argc), &settings, &error)) {
+        std::cerr << "vemraball-scores: " << error << "\n" << settingsUsage();
+        return 2;
+    }
+    if (settings.help) {
+        std::cout << settingsUsage();
+        return 0;
+    }
+    if (settings.verifyWorker) return runVerifyWorker();
+
+    ProxyTrust proxies;
+    if (!proxies.configure(settings.trustedProxies, &error)) {
+        std::cerr << "vemraball-scores: --trusted-proxy: " << error << "\n";
+        return 2;
+    }
+    VerifierProgram program;
+    program.cpuSeconds = settings.verifyCpuSeconds;
+    program.memoryMb = settings.verifyMemoryMb;
+    if (!settings.verifier.empty()) {
+        program.path = settings.verifier;
+    } else if (haveBuiltInVerifier()) {
+        // The running program itself, even if its file is replaced while it runs.
+        program.path = "/proc/self/exe";
+        program.args = {"--verify-worker"};
+    } else {
+        std::cerr << "vemraball-scores: this build has no replay player; name a verifier "
+                     "with --verifier PATH\n";
+        return 2;
+    }
+    const int workers = settings.workers > 0
+                            ? settings.workers
+                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    if (settings.threads < workers + settings.queue + 2) {
+        std::cerr << "vemraball-scores: --threads must be at least --workers plus --queue "
+                     "plus 2, so that the board is read while runs wait\n";
+        return 2;
+    }
+
+    // Signals are taken by one thread (below); every other thread, and every verifier
+    // started from them, inherits the mask (verifiers clear it).
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<Storage> storage;
+    try {
+        storage = openStorage(settings.db, std::min(settings.threads, 16));
+    } catch (const StorageError& e) {
+        std::cerr << "vemraball-scores: " << e.what() << "\n";
+        return 1;
+    }
+    VerifierPool verifiers(program, workers, settings.queue);
+    ScoreServer server(settings, proxies, *storage, verifiers);
+    const int port = server.bind();
+    if (port < 0) {
+        std::cerr << "vemraball-scores: cannot listen on " << settings.host << ":" << settings.port
+                  << "\n";
+        return 1;
+    }
+    const bool v6 = settings.host.find(':') != std::string::npos;
+    std::cout << "vemraball-scores: serving http://" << (v6 ? "[" : "") << settings.host
+              << (v6 ? "]" : "") << ":" << port << "/ (storage: " << storage->engine()
+              << ", verifiers: " << workers << ")" << std::endl;
+
+    SessionSweeper sweeper(*storage, settings.sessionDays);
+    std::thread signals([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    const bool served = server.serve();
+    // Wakes the signal thread when the server stopped on its own.
+    pthread_kill(signals.native_handle(), SIGTERM);
+    signals.join();
+    return served ? 0 : 1;
+}

@@ -1,0 +1,153 @@
+/** @file settings.cpp  The score server's command line. */
+#include "settings.h"
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+template <class T> bool parseNumber(const std::string& text, T low, T high, T* value)
+{
+    T parsed{};
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return false;
+    if (parsed < low || parsed > high) return false;
+    *value = parsed;
+    return true;
+}
+
+/** "HOST:PORT", "[V6]:PORT" or ":PORT" (all addresses of the machine). */
+bool parseListen(const std::string& text, std::string* host, int* port)
+{
+    std::string hostPart;
+    std::string portPart;
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            return false;
+        hostPart = text.substr(1, close - 1);
+        portPart = text.substr(close + 2);
+    } else {
+        const size_t colon = text.rfind(':');
+        if (colon == std::string::npos) return false;
+        hostPart = text.substr(0, colon);
+        portPart = text.substr(colon + 1);
+        if (hostPart.find(':') != std::string::npos) return false;
+    }
+    if (hostPart.empty()) hostPart = "0.0.0.0";
+    if (!parseNumber(portPart, 0, 65535, port)) return false;
+    *host = hostPart;
+    return true;
+}
+
+} // namespace
+
+int defaultVerifyMemoryMb()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 0;
+#else
+    return 512;
+#endif
+#else
+    return 512;
+#endif
+}
+
+const char* settingsUsage()
+{
+    return "usage: vemraball-scores [options]\n"
+           "  --listen HOST:PORT     address to serve (default 127.0.0.1:8090; port 0: any)\n"
+           "  --db URL               sqlite:PATH (default sqlite:vemraball-scores.db) or\n"
+           "                         postgresql://[user@]host[:port]/dbname[?...]\n"
+           "  --site DIR             serve the web build in DIR beside the API\n"
+           "  --workers N            replays verified at once (default: one per core)\n"
+           "  --queue N              runs that may wait for a worker (default 32)\n"
+           "  --threads N            connections served at once (default 64)\n"
+           "  --verifier PATH        program that verifies a replay (default: built in)\n"
+           "  --verify-cpu SECONDS   CPU time of one verification (default 10)\n"
+           "  --verify-memory MB     address space of one verification (default 512; 0: none)\n"
+           "  --body-limit BYTES     largest replay accepted (default 1048576)\n"
+           "  --rate-limit N         submissions and sessions a minute per address (default 30)\n"
+           "  --rate-burst N         of which may come at once (default 10)\n"
+           "  --trusted-proxy ADDR   a proxy whose X-Forwarded-For is believed (address or\n"
+           "                         CIDR block; repeat for several)\n"
+           "  --read-timeout S       seconds a client may take to send (default 5)\n"
+           "  --write-timeout S      seconds a client may take to receive (default 5)\n"
+           "  --session-days N       days a session token stays valid (default 30)\n";
+}
+
+bool parseSettings(const std::vector<std::string>& args, ServerSettings* settings,
+                   std::string* error)
+{
+    ServerSettings s;
+    const int intMax = std::numeric_limits<int>::max();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--verify-worker") {
+            s.verifyWorker = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            s.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            *error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg;
+            return false;
+        }
+        const std::string& value = args[++i];
+        bool ok = true;
+        if (arg == "--listen") {
+            ok = parseListen(value, &s.host, &s.port);
+        } else if (arg == "--db") {
+            ok = value.rfind("sqlite:", 0) == 0 || value.rfind("postgresql://", 0) == 0 ||
+                 value.rfind("postgres://", 0) == 0;
+            if (value == "sqlite:") ok = false;
+            s.db = value;
+        } else if (arg == "--site") {
+            ok = !value.empty();
+            s.siteDir = value;
+        } else if (arg == "--workers") {
+            ok = parseNumber(value, 1, 1024, &s.workers);
+        } else if (arg == "--queue") {
+            ok = parseNumber(value, 0, 100000, &s.queue);
+        } else if (arg == "--threads") {
+            ok = parseNumber(value, 2, 10000, &s.threads);
+        } else if (arg == "--verifier") {
+            ok = !value.empty();
+            s.verifier = value;
+        } else if (arg == "--verify-cpu") {
+            ok = parseNumber(value, 1, 3600, &s.verifyCpuSeconds);
+        } else if (arg == "--verify-memory") {
+            ok = parseNumber(value, 0, 1 << 20, &s.verifyMemoryMb);
+        } else if (arg == "--body-limit") {
+            ok = parseNumber<size_t>(value, 1, size_t(1) << 30, &s.bodyLimit);
+        } else if (arg == "--rate-limit") {
+            ok = parseNumber(value, 1, intMax, &s.rateLimit);
+        } else if (arg == "--rate-burst") {
+            ok = parseNumber(value, 1, intMax, &s.rateBurst);
+        } else if (arg == "--trusted-proxy") {
+            s.trustedProxies.push_back(value);
+        } else if (arg == "--read-timeout") {
+            ok = parseNumber(value, 1, 3600, &s.readTimeoutSeconds);
+        } else if (arg == "--write-timeout") {
+            ok = parseNumber(value, 1, 3600, &s.writeTimeoutSeconds);
+        } else if (arg == "--session-days") {
+            ok = parseNumber(value, 1, 3650, &s.sessionDays);
+        } else {
+            *error = "unknown argument " + arg;
+            return false;
+        }
+        if (!ok) {
+            *error = "bad value for " + arg + ": " + value;
+            return false;
+        }
+    }
+    if (s.verifyMemoryMb < 0) s.verifyMemoryMb = defaultVerifyMemoryMb();
+    *settings = s;
+    return true;
+}

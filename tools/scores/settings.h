@@ -1,0 +1,48 @@
+/** @file settings.h  The score server's settings, read from its command line. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ServerSettings {
+    std::string host = "127.0.0.1";
+    int port = 8090; ///< 0: any free port (the one taken is printed)
+    std::string db = "sqlite:vemraball-scores.db";
+    std::string siteDir; ///< empty: no site
+
+    int workers = 0;  ///< verifications at once; 0: one per core
+    int queue = 32;   ///< runs that may wait for a worker before the server answers 503
+    int threads = 64; ///< HTTP connections served at once
+
+    /** The program that verifies a replay: replay on its standard input, the verdict on its
+     *  standard output (see verifier.h). Empty: this program's own --verify-worker mode. */
+    std::string verifier;
+    int verifyCpuSeconds = 10;
+    int verifyMemoryMb = -1; ///< -1: the build's default (see defaultVerifyMemoryMb)
+
+    /** Bytes of a submitted replay: the largest replay file the game's player reads (a
+     *  three-minute game takes about 3 kB). */
+    size_t bodyLimit = 1024 * 1024;
+    int rateLimit = 30; ///< submissions and sessions a minute per client address
+    int rateBurst = 10; ///< how many of them may come at once
+    std::vector<std::string> trustedProxies; ///< addresses or CIDR blocks
+    int readTimeoutSeconds = 5;
+    int writeTimeoutSeconds = 5;
+    int sessionDays = 30; ///< how long an unused session token stays valid
+
+    bool verifyWorker = false; ///< run as a verification worker, not as the server
+    bool help = false;
+};
+
+/** The memory limit of a verification when none is set: 512 MB, or none in a build with
+ *  AddressSanitizer, whose shadow memory takes terabytes of address space. */
+int defaultVerifyMemoryMb();
+
+/** Parses the command line (without the program's name). On an error returns false and
+ *  sets *error to a one-line message. */
+bool parseSettings(const std::vector<std::string>& args, ServerSettings* settings,
+                   std::string* error);
+
+/** The usage text of --help. */
+const char* settingsUsage();
