@@ -28,8 +28,7 @@ esac
 ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libpng-dev libstb-dev dpkg-dev file
 
 # The game alone: the tests (GoogleTest) and the benchmarks are not built.
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_TESTS=OFF \
-    -DVEMRA_BUILD_BENCH=OFF
+cmake --preset release
 cmake --build build/release -j "$(jobs)"
 rm -f build/release/vemraball_*.deb
 (cd build/release && cpack -G DEB)

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 
 ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libpng-dev libstb-dev
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=OFF
+cmake --preset release
 cmake --build build/release --target vemraball -j "$(jobs)"
 exec build/release/src/platform/sdl/vemraball "$@"

@@ -11,8 +11,7 @@ ensure_packages build-essential cmake g++ pkg-config libpng-dev libcpp-httplib-d
     nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev
 
 ./scripts/web.sh build
-cmake -S . -B build/scores -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_SDL=OFF \
-    -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=OFF -DVEMRA_BUILD_SCORES=ON >/dev/null
+cmake --preset scores >/dev/null
 cmake --build build/scores -j "$(jobs)" --target vemraball-scores
 
 port=${PORT:-8090}

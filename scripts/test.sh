@@ -24,8 +24,7 @@ fi
 ./scripts/web.sh build
 
 export CC=clang CXX=clang++
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVEMRA_SANITIZE=ON -DVEMRA_FUZZ=ON \
-    -DVEMRA_WERROR=ON
+cmake --preset test
 cmake --build build/test -j "$(jobs)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

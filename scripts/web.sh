@@ -25,14 +25,11 @@ fi
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # 1. The build tools, native: they run while the site is built.
-cmake -S . -B build/web/host -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_SDL=OFF \
-    -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=OFF >/dev/null
+cmake --preset web-host >/dev/null
 cmake --build build/web/host -j "$(jobs)" --target vemra-assetgen vemra-embed vemra-web-icons
 
 # 2. The site and the runner, for WebAssembly.
-emcmake cmake -S . -B build/web/wasm -DCMAKE_BUILD_TYPE=Release \
-    -DVEMRA_HOST_TOOLS="$PWD/build/web/host" -DVEMRA_SITE_DIR="$PWD/build/web/site" \
-    -DVEMRA_RUNNER_DIR="$PWD/build/web/runner" >/dev/null
+emcmake cmake --preset web >/dev/null
 cmake --build build/web/wasm -j "$(jobs)"
 
 echo "==> Site: build/web/site/   Runner: build/web/runner/vemraball-headless.js"

@@ -48,6 +48,16 @@ BoundKeys currentBindings()
 
 bool capturingKey() { return input.KeyCapture != 0; }
 
+/** Whether a pass draws its frame (a replay being verified draws only its last one). */
+bool framesDrawn = true;
+
+/** What showing a frame changes in the world, whether it was drawn or not: the strike's
+ *  flash is shown once, on the play screen (and under the name entry). */
+void frameShown()
+{
+    if (frontend.ScreenMode == Playing || frontend.ScreenMode == NameEntry) game.strikeFlash = 0;
+}
+
 /** The row whose run the player chose to watch, -1 when none. */
 int watchRequest = -1;
 /** The High Scores cursor the next run starts at, -1 for the Intro as always. */
@@ -231,10 +241,13 @@ bool mainLoopPass()
     dispatchMessage(lastMessage);
     handleKeys();
     updateFrame();
-    composeFrame();
+    if (framesDrawn) composeFrame();
+    frameShown();
     keeper::passDone();
     return program.Running != 0;
 }
+
+void setFramesDrawn(bool drawn) { framesDrawn = drawn; }
 
 void endMainLoop() { GXCloseDisplay(); }
 

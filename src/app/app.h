@@ -15,6 +15,9 @@ bool startup();
 void beginMainLoop();
 bool mainLoopPass();
 void endMainLoop();
+/** Whether the passes draw their frames (true at first). A replay being verified skips
+ *  drawing but for its last frame: a pass changes the same world either way. */
+void setFramesDrawn(bool drawn);
 void mainLoop();
 /** The entry routine's first half: the Intro mode, start-up, Running set and the loop
  *  begun; false when start-up failed (shutdown must still run). */

@@ -203,10 +203,7 @@ void drawPlayScreen()
     if (game.gameRunning != 0) drawGame();
     drawEnergyBar();
     // The flash inverts only what is drawn so far: the menus and texts stay readable.
-    if (game.strikeFlash != 0) {
-        canvas.invertFrame();
-        game.strikeFlash = 0;
-    }
+    if (game.strikeFlash != 0) canvas.invertFrame();
     if (frontend.ScreenMode == NameEntry)
         drawNameEntry();
     else

@@ -4,5 +4,6 @@
 #pragma once
 
 /** Draws the play screen (modes Playing and NameEntry) into the canvas's destination.
- *  Reads the game state; clears `strikeFlash` once the flash has been shown. */
+ *  Reads the game state and changes nothing of it (the shell clears `strikeFlash` once a
+ *  frame has shown the flash). */
 void drawPlayScreen();

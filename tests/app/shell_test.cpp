@@ -381,6 +381,25 @@ TEST_F(WindowProcTest, TheLastMessageIsHandledAgainWhenTheQueueIsEmpty)
     EXPECT_EQ(program.Running, 0);
 }
 
+TEST_F(WindowProcTest, TheStrikeFlashLastsOnePassOnThePlayScreenDrawnOrNot)
+{
+    struct Case {
+        int32_t mode;
+        bool drawn;
+        uint8_t after;
+    };
+    for (const Case c : {Case{Playing, true, 0}, Case{Playing, false, 0}, Case{NameEntry, false, 0},
+                         Case{MainMenu, true, 1}, Case{Options, false, 1}}) {
+        beginMainLoop();
+        frontend.ScreenMode = c.mode;
+        game.strikeFlash = 1;
+        setFramesDrawn(c.drawn);
+        mainLoopPass();
+        setFramesDrawn(true);
+        EXPECT_EQ(game.strikeFlash, c.after) << "mode " << c.mode << " drawn " << c.drawn;
+    }
+}
+
 TEST(Resources, LookupByNumberAndType)
 {
     static const uint8_t bitmap[] = {'B', 'M'};

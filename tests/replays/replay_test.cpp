@@ -270,6 +270,17 @@ TEST(ReplayPlayer, AReplayThatPartsFromTheProgramIsCaughtThere)
         << verdict.reason;
 }
 
+TEST(ReplayPlayer, DrawingOnlyTheLastFramesGivesTheResultOfDrawingEveryFrame)
+{
+    for (const char* name : {"short.vbr", "busy.vbr", "resumed.vbr"}) {
+        const std::vector<uint8_t> bytes = readFixture(name);
+        const ReplayVerdict every = playReplay(bytes, Frames::Every);
+        const ReplayVerdict last = playReplay(bytes, Frames::Last);
+        ASSERT_EQ(every.status, ReplayVerdict::Ok) << name << ": " << every.reason;
+        EXPECT_EQ(last.jsonLine(), every.jsonLine()) << name;
+    }
+}
+
 TEST(ReplayPlayer, ARunMustResumeTheGameTheRunBeforeItSuspended)
 {
     const std::vector<uint8_t> bytes = readFixture("resumed.vbr");

@@ -406,7 +406,7 @@ TEST_F(ScreensTest, TheStrikeFlashInvertsOnlyWhatWasDrawnBeforeIt)
 
     game.strikeFlash = 1;
     const Frame flash = compose();
-    EXPECT_EQ(game.strikeFlash, 0);
+    EXPECT_EQ(game.strikeFlash, 1); // drawing changes nothing: the pass clears it
     expectText(flash, "01.23.28", 92, 295);
     expectText(flash, "Back", 5, 295);
     expectText(flash, "Pause", 5, 255);
@@ -421,7 +421,7 @@ TEST_F(ScreensTest, TheStrikeFlashInvertsOnlyWhatWasDrawnBeforeIt)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(kept, 200);
-    // The flash lasts one frame.
+    game.strikeFlash = 0;
     EXPECT_EQ(compose(), plain);
 }
 

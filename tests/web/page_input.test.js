@@ -12,6 +12,7 @@ const h = require('./harness.js');
 
 const KEY_DOWN = 0x0100;
 const KEY_UP = 0x0101;
+const FIRE_BUTTON = 0x8003; // the port's fire button: wparam 1 down, 0 up
 
 let server;
 let browser;
@@ -42,9 +43,11 @@ test('the right button fires only during a running, unpaused game', async () => 
     await h.press(page, 'Enter');
     await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
 
-    // In the main menu it chooses nothing.
+    // The page sends the button to the program as the desktop does (the port's fire
+    // button); the program decides. In the main menu it chooses nothing.
     await rightClick(page, 120, 160);
-    assert.deepEqual(await takePosted(page), []);
+    assert.deepEqual(await takePosted(page), [[FIRE_BUTTON, 1], [FIRE_BUTTON, 0]]);
+    await h.frames(page, 10);
     assert.equal((await h.probe(page)).mode, h.Mode.MainMenu);
 
     // In the pause menu (its cursor on New Game, which Enter would choose) neither.
@@ -53,16 +56,17 @@ test('the right button fires only during a running, unpaused game', async () => 
     await h.press(page, 'Enter'); // New Game: the game waits paused
     const waiting = await h.until(page, 'p.gameRunning && p.paused');
     for (let i = 0; i < 2; i++) await rightClick(page, 120, 160);
-    assert.deepEqual(await takePosted(page), []);
+    await h.frames(page, 10);
     const still = await h.probe(page);
     assert.deepEqual([still.gameRunning, still.paused, still.energy],
       [true, true, waiting.energy]);
 
-    // In play it sends the key bound to Fire, down and up, and a bolt flies.
+    // In play it holds the key bound to Fire, and a bolt flies.
     await h.press(page, 'KeyP');
     await h.until(page, '!p.paused');
+    await takePosted(page);
     await rightClick(page, 120, 160);
-    assert.deepEqual(await takePosted(page), [[KEY_DOWN, 13], [KEY_UP, 13]]);
+    assert.deepEqual(await takePosted(page), [[FIRE_BUTTON, 1], [FIRE_BUTTON, 0]]);
     await h.until(page, 'p.bolts > 0');
 
     // With the left button held (aiming by dragging), a right press fires as well.
@@ -74,7 +78,7 @@ test('the right button fires only during a running, unpaused game', async () => 
     await page.mouse.up({ button: 'right' });
     await page.mouse.up();
     await h.frames(page, 3);
-    assert.deepEqual(await takePosted(page), [[KEY_DOWN, 13], [KEY_UP, 13]]);
+    assert.deepEqual(await takePosted(page), [[FIRE_BUTTON, 1], [FIRE_BUTTON, 0]]);
 
     // Pressed in play, released after a pause: the key it pressed is let go.
     await page.mouse.down({ button: 'right' });
@@ -82,7 +86,7 @@ test('the right button fires only during a running, unpaused game', async () => 
     await h.until(page, 'p.paused');
     await page.mouse.up({ button: 'right' });
     await h.frames(page, 3);
-    assert.deepEqual(await takePosted(page), [[KEY_DOWN, 13], [KEY_UP, 13]]);
+    assert.deepEqual(await takePosted(page), [[FIRE_BUTTON, 1], [FIRE_BUTTON, 0]]);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -71,7 +71,25 @@ std::string ReplayVerdict::jsonLine() const
            ",\"version\":" + std::to_string(version) + "}";
 }
 
-ReplayVerdict playReplay(const std::vector<uint8_t>& bytes)
+namespace {
+
+uint64_t passesOf(const replay::Segment& segment)
+{
+    uint64_t passes = 0;
+    replay::SegmentReader reader(segment);
+    for (replay::Event e; reader.next(&e);)
+        passes += e.kind == replay::Event::Pass;
+    return passes;
+}
+
+/** Draws frames again from the next pass on, whatever happens on the way out. */
+struct FramesDrawnAgain {
+    ~FramesDrawnAgain() { setFramesDrawn(true); }
+};
+
+} // namespace
+
+ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
 {
     ReplayVerdict verdict;
     replay::Replay r;
@@ -104,8 +122,13 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes)
         door::startPlayback(r.segments[k]);
         uint32_t gamesEnded = 0;
         bool inNameEntry = false;
+        // A pass changes the same world whether its frame is drawn or not: only the last
+        // frame of each run needs drawing, for its hash and for the run after it.
+        const uint64_t lastPass = passesOf(r.segments[k]) - 1;
+        FramesDrawnAgain drawnAgain;
         if (appStart()) {
-            while (program.Running != 0 && door::passAhead()) {
+            for (uint64_t pass = 0; program.Running != 0 && door::passAhead(); ++pass) {
+                setFramesDrawn(frames == Frames::Every || pass == lastPass);
                 mainLoopPass();
                 ++verdict.passes;
                 if (highScores.gamesEnded != gamesEnded) {
@@ -154,7 +177,7 @@ size_t replayFileLimit() { return replay::kMaxFileBytes; }
 
 int replayCommand(const std::vector<uint8_t>& bytes, std::ostream& out, std::ostream& err)
 {
-    const ReplayVerdict verdict = playReplay(bytes);
+    const ReplayVerdict verdict = playReplay(bytes, Frames::Last);
     if (verdict.status != ReplayVerdict::Ok) {
         err << "vemraball-headless: replay: " << verdict.reason << '\n';
         return 2;

@@ -31,15 +31,18 @@ struct ReplayVerdict {
     std::string jsonLine() const;
 };
 
-/** Plays a replay held in memory on the headless backend, every frame drawn as in a
- *  window. Never writes a file. */
-ReplayVerdict playReplay(const std::vector<uint8_t>& bytes);
+/** Which frames a replay's passes draw: every one, as in a window, or only the last one
+ *  of each run (the world changes the same way; verification is many times faster). */
+enum class Frames { Every, Last };
+
+/** Plays a replay held in memory on the headless backend. Never writes a file. */
+ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames = Frames::Last);
 
 /** The largest replay file that is read. */
 size_t replayFileLimit();
 
-/** The command line's form: reads the file, prints the JSON line to `out` and returns 0,
- *  or prints one line "vemraball-headless: replay: REASON" to `err` and returns 2. A
- *  reason that starts with "another simulation version" marks a replay of another
+/** The command line's form (only the last frames drawn): reads the file, prints the JSON line to
+ * `out` and returns 0, or prints one line "vemraball-headless: replay: REASON" to `err` and
+ * returns 2. A reason that starts with "another simulation version" marks a replay of another
  *  build's simulation. */
 int replayCommand(const std::vector<uint8_t>& bytes, std::ostream& out, std::ostream& err);

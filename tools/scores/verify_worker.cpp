@@ -44,6 +44,7 @@ std::string gameDigest(const std::vector<uint8_t>& bytes)
             case replay::Event::FileRead:
                 writer.fileRead(event.data, static_cast<uint32_t>(event.size), event.value == 1);
                 break;
+            case replay::Event::Answer: writer.answer(event.value == 1); break;
             }
         }
         writer.flush();
