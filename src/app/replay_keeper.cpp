@@ -27,7 +27,8 @@ struct Keeper {
     bool resumed = false; // this run started from a suspended game
     uint32_t gamesEnded = 0;
     bool inNameEntry = false;
-    bool gameEnded = false; // a game ended in this run
+    bool gameEnded = false;      // a game ended in this run
+    bool gameWasRunning = false; // at the end of the pass before
     replay::Summary summary;
     // The summaries of the table's replays in the folder (read before the run records).
     bool tableKept[kTableRows] = {};
@@ -37,6 +38,12 @@ struct Keeper {
 Keeper& state()
 {
     static Keeper* instance = new Keeper;
+    return *instance;
+}
+
+Listener& listener()
+{
+    static Listener* instance = new Listener;
     return *instance;
 }
 
@@ -140,6 +147,8 @@ std::string replayPath(const char* name) { return folderPath() + "/" + name; }
 
 void setMode(Mode mode) { state().mode = mode; }
 
+void setListener(const Listener& newListener) { listener() = newListener; }
+
 std::vector<uint8_t> replayOfThisRun() { return currentReplay(); }
 
 void programStarting()
@@ -181,13 +190,20 @@ void passDone()
         k.firstPass = false;
         // Start-up resumed the suspended game: its earlier runs belong to this replay.
         k.resumed = game.gameRunning != 0 && !k.suspended.segments.empty();
+        k.gameWasRunning = game.gameRunning != 0;
     }
+    if (game.gameRunning != 0 && !k.gameWasRunning && listener().gameStarted != nullptr)
+        listener().gameStarted();
+    k.gameWasRunning = game.gameRunning != 0;
     if (highScores.gamesEnded != k.gamesEnded) {
         k.gamesEnded = highScores.gamesEnded;
         k.gameEnded = true;
         k.summary = replay::Summary{highScores.lastGameTime, ""};
-        if (frontend.ScreenMode != NameEntry)
-            writeWholeFile(replayPath("last.vbr"), currentReplay());
+        if (frontend.ScreenMode != NameEntry) {
+            const std::vector<uint8_t> bytes = currentReplay();
+            writeWholeFile(replayPath("last.vbr"), bytes);
+            if (listener().gameFinished != nullptr) listener().gameFinished(bytes, "");
+        }
     }
     const bool nameEntry = frontend.ScreenMode == NameEntry;
     if (k.inNameEntry && !nameEntry && k.gameEnded) {
@@ -196,6 +212,7 @@ void passDone()
         const std::vector<uint8_t> bytes = currentReplay();
         writeWholeFile(replayPath("last.vbr"), bytes);
         if (row >= 0) keepTableReplay(row, bytes, k.summary);
+        if (listener().gameFinished != nullptr) listener().gameFinished(bytes, k.summary.name);
     }
     k.inNameEntry = nameEntry;
 }

@@ -41,6 +41,17 @@ void programEnding();
 /** Instead of programEnding when start-up failed: nothing is kept or removed. */
 void programAbandoned();
 
+/** Told of the games of a run that records (the clients of the online board use it). */
+struct Listener {
+    /** A new game started (not one that resumed a suspended game). */
+    void (*gameStarted)() = nullptr;
+    /** A game ended and its replay is final (after the name entry when there was one):
+     *  the replay, and the name entered when the game made the table (empty when not). */
+    void (*gameFinished)(const std::vector<uint8_t>& replay, const std::string& name) = nullptr;
+};
+/** Replaces the listener (an empty one by default). */
+void setListener(const Listener& listener);
+
 /** The path of a replay file of the data folder (`name` without the folder). */
 std::string replayPath(const char* name);
 /** While a run records: whether the folder keeps the replay of the table's row (0..9),

@@ -2,6 +2,7 @@
 // watcher chose, every recorded pass played and shown, the watcher's keys taken, and
 // nothing written to the player's files.
 #include "app/app.h"
+#include "app/replay_keeper.h"
 #include "app/watch.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
@@ -227,6 +228,45 @@ TEST_F(Watching, ARowWithAKeptRunEndsTheRunForItAndTheNextRunReturnsThere)
     ASSERT_EQ(runScript(options, commandsOf("frames 2\nstate\n"), again, err), 0) << err.str();
     EXPECT_NE(again.str().find("\"mode\":3,"), std::string::npos) << again.str();
     EXPECT_NE(again.str().find("\"cursor\":[0,0,0,10,"), std::string::npos) << again.str();
+}
+
+/** What the clients of the online board are told: one start for the game, and one final
+ *  replay after its name entry, the same bytes as the kept last game, with the name. */
+TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
+{
+    static int started = 0;
+    static std::vector<std::pair<std::vector<uint8_t>, std::string>> finished;
+    started = 0;
+    finished.clear();
+    keeper::Listener listener;
+    listener.gameStarted = [] { ++started; };
+    listener.gameFinished = [](const std::vector<uint8_t>& replay, const std::string& name) {
+        finished.emplace_back(replay, name);
+    };
+    keeper::setListener(listener);
+    RunnerOptions options;
+    options.dataDir = folder_.string();
+    options.startTick = 5000;
+    options.recordPath = (folder_ / "session.vbr").string();
+    std::ostringstream out, err;
+    const int code = runScript(options, commandsOf(wholeGameScript() + "frames 30\n"), out, err);
+    keeper::setListener({});
+    ASSERT_EQ(code, 0) << err.str();
+    EXPECT_EQ(started, 1);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].second, "JJ");
+    EXPECT_EQ(finished[0].first, readFile(folder_ / "replays" / "last.vbr"));
+    const ReplayVerdict run = playReplay(finished[0].first);
+    EXPECT_EQ(run.status, ReplayVerdict::Ok) << run.reason;
+    EXPECT_EQ(run.name, "JJ");
+    EXPECT_EQ(run.score, 31833u);
+
+    // Played back, nothing is told.
+    keeper::setListener(listener);
+    EXPECT_EQ(playReplay(finished[0].first).status, ReplayVerdict::Ok);
+    keeper::setListener({});
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished.size(), 1u);
 }
 
 } // namespace
