@@ -357,6 +357,10 @@ void shutdown()
 // objects newly constructed.
 void resetProgramState()
 {
+    // A program that did not shut down (a tool that started it and plays a replay next)
+    // still owns its sound buffers and surfaces: they are freed, not dropped.
+    closeSound();
+    freeSurfaceSet(surfaces);
     renderer.~Renderer3D();
     new (&renderer) Renderer3D();
     canvas = Canvas2D();

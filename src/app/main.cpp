@@ -2,17 +2,28 @@
  *
  *    vemraball                 plays; every game is recorded (replays/ in the data folder),
  *                              and a row of the High Scores screen plays its run again
- *    vemraball --watch FILE    plays a replay file in the window (watch.h has its keys) */
+ *    vemraball --watch FILE    plays a replay file in the window (watch.h has its keys)
+ *
+ *  A replay file dropped on the window plays too: the program ends as at a close (a game
+ *  is suspended), the replay plays, and the program starts again (and resumes the game).
+ *    vemraball --scores-server URL
+ *                              plays, and sends finished games to that online board
+ *                              (instead of the one online.cfg names; board_client.h) */
 #include "app/app.h"
+#include "app/board_client.h"
 #include "app/replay_keeper.h"
 #include "app/watch.h"
+#include "platform/device.h"
+#include "platform/platform.h"
 #include "platform/replay.h"
+#include "program/program.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +32,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vemraball [--watch FILE]\n");
+    std::fprintf(stderr, "usage: vemraball [--watch FILE | --scores-server URL]\n");
     return 2;
 }
 
@@ -50,36 +61,96 @@ bool watchBytes(const std::vector<uint8_t>& bytes, std::string* reason)
     return reason->empty();
 }
 
-int watchFile(const char* path)
+bool watchFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!readReplayFile(path, &bytes)) {
-        std::fprintf(stderr, "vemraball: cannot read %s\n", path);
-        return 2;
+    if (!readReplayFile(path.c_str(), &bytes)) {
+        std::fprintf(stderr, "vemraball: cannot read %s\n", path.c_str());
+        return false;
     }
     std::string reason;
     if (!watchBytes(bytes, &reason)) {
-        std::fprintf(stderr, "vemraball: %s: %s\n", path, reason.c_str());
-        return 2;
+        std::fprintf(stderr, "vemraball: %s: %s\n", path.c_str(), reason.c_str());
+        return false;
     }
-    return 0;
+    return true;
 }
+
+/** --watch: the file, then each replay dropped on the window while one plays. */
+int watchFiles(const char* first)
+{
+    bool played = watchFile(first);
+    for (std::string dropped; device::takeDroppedFile(&dropped);)
+        played = watchFile(dropped);
+    return played ? 0 : 2;
+}
+
+/** The data folder, with its '/'. */
+std::string dataFolder()
+{
+    char programPath[kPathCapacity];
+    char folder[kPathCapacity];
+    getModuleFileName(programPath, sizeof programPath);
+    cutModuleFolder(programPath, folder, sizeof folder);
+    return folder;
+}
+
+void logLine(const std::string& line) { std::fprintf(stderr, "vemraball: %s\n", line.c_str()); }
+
+/** The client of the online board when one is set: `server` from the command line, else
+ *  online.cfg of the data folder. */
+std::unique_ptr<board::Client> boardClient(const char* server)
+{
+    const std::string folder = dataFolder();
+    std::string problems;
+    board::Settings settings = board::readSettings(folder + "online.cfg", &problems);
+    if (!problems.empty()) std::fprintf(stderr, "%s", problems.c_str());
+    if (server != nullptr) settings.server = server;
+    while (!settings.server.empty() && settings.server.back() == '/')
+        settings.server.pop_back();
+    if (settings.server.empty()) return nullptr;
+    return std::make_unique<board::Client>(settings, folder + "online", logLine);
+}
+
+board::Client* theBoardClient = nullptr;
 
 /** The game: when the player chose a high-score row to watch, its run plays, then the
  *  program starts again on the High Scores screen with that row highlighted. */
-int play()
+int play(const char* server)
 {
+    const std::unique_ptr<board::Client> client = boardClient(server);
+    if (client != nullptr) {
+        theBoardClient = client.get();
+        keeper::Listener listener;
+        listener.gameStarted = [] { theBoardClient->gameStarted(); };
+        listener.gameFinished = [](const std::vector<uint8_t>& replay, const std::string& name) {
+            theBoardClient->gameFinished(replay, name);
+        };
+        keeper::setListener(listener);
+    }
     keeper::setMode(keeper::Mode::Keep);
     int code = appMain(0);
-    for (int row = takeWatchRequest(); row >= 0; row = takeWatchRequest()) {
-        std::vector<uint8_t> bytes;
-        std::string reason;
-        if (keeper::tableReplay(row, &bytes) && !watchBytes(bytes, &reason))
-            std::fprintf(stderr, "vemraball: the replay of row %d: %s\n", row + 1, reason.c_str());
+    for (;;) {
+        const int row = takeWatchRequest();
+        bool watched = false;
+        if (row >= 0) {
+            watched = true;
+            std::vector<uint8_t> bytes;
+            std::string reason;
+            if (keeper::tableReplay(row, &bytes) && !watchBytes(bytes, &reason))
+                std::fprintf(stderr, "vemraball: the replay of row %d: %s\n", row + 1,
+                             reason.c_str());
+        }
+        // A file dropped during the game or during a replay (which ended it).
+        for (std::string dropped; device::takeDroppedFile(&dropped); watched = true)
+            watchFile(dropped);
+        if (!watched) break;
         resetProgramState();
-        startAtHighScores(row + 1);
+        if (row >= 0) startAtHighScores(row + 1);
         code = appMain(0);
     }
+    keeper::setListener({});
+    theBoardClient = nullptr;
     return code;
 }
 
@@ -87,7 +158,14 @@ int play()
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) return watchFile(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) return watchFiles(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--scores-server") == 0) {
+        if (!board::isServerUrl(argv[2])) {
+            std::fprintf(stderr, "vemraball: not an http:// or https:// address: %s\n", argv[2]);
+            return 2;
+        }
+        return play(argv[2]);
+    }
     if (argc != 1) return usage();
-    return play();
+    return play(nullptr);
 }

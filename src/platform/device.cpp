@@ -11,9 +11,11 @@
 #include "platform/message_queue.h"
 #include "platform/port.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 /** The game's window: the procedure its messages go to. What the system shows for it
  *  belongs to the port. */
@@ -122,6 +124,34 @@ void reset()
     d.presents = 0;
     d.wave.reset();
     d.lastVolume = 0;
+}
+
+namespace {
+std::string& droppedFile()
+{
+    static std::string* path = new std::string;
+    return *path;
+}
+} // namespace
+
+void dropFile(const std::string& path)
+{
+    constexpr std::string_view kExtension = ".vbr";
+    if (path.size() <= kExtension.size()) return;
+    std::string extension = path.substr(path.size() - kExtension.size());
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != kExtension) return;
+    droppedFile() = path;
+    post(kMsgActivate, 0, 0);
+}
+
+bool takeDroppedFile(std::string* path)
+{
+    if (droppedFile().empty()) return false;
+    *path = droppedFile();
+    droppedFile().clear();
+    return true;
 }
 
 } // namespace device

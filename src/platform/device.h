@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace device {
 
@@ -33,6 +34,14 @@ uint32_t realTicks();
 /** While a replay plays and the loop runs no pass (the watcher paused it): the port's
  *  events are taken and what it posted goes to the door's live handler. */
 void pumpLiveMessages();
+
+/** A file the player dropped on the window. A replay (a name ending in .vbr) is kept for
+ *  the entry file, which plays it once the program has ended, and the program is asked to
+ *  end as at the window's close, through the queue (a running game is suspended, a replay
+ *  being watched ends); other files are ignored. */
+void dropFile(const std::string& path);
+/** The replay dropped last, once; false when none was. */
+bool takeDroppedFile(std::string* path);
 
 /** The last frame handed over by GXEndDraw, and how many were. */
 const uint16_t* presentedFrame();

@@ -9,6 +9,7 @@
 #include "headless/replay_player.h"
 #include "headless/runner.h"
 #include "headless/state_json.h"
+#include "platform/device.h"
 #include "platform/headless/headless.h"
 #include "platform/replay.h"
 
@@ -244,6 +245,7 @@ TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
         finished.emplace_back(replay, name);
     };
     keeper::setListener(listener);
+    fs::remove(folder_ / "svemra.dat"); // the player's first start: the default table
     RunnerOptions options;
     options.dataDir = folder_.string();
     options.startTick = 5000;
@@ -267,6 +269,36 @@ TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
     keeper::setListener({});
     EXPECT_EQ(started, 1);
     EXPECT_EQ(finished.size(), 1u);
+}
+
+/** A replay dropped on the window ends the run as a close does (the game is suspended) and
+ *  waits for the entry file; any other file dropped changes nothing. */
+TEST_F(Watching, ADroppedReplayEndsTheRunForItAndOtherFilesAreIgnored)
+{
+    std::string dropped;
+    ASSERT_FALSE(device::takeDroppedFile(&dropped));
+    RunnerOptions options;
+    options.dataDir = folder_.string();
+    const std::string start = "frames 3\nkey-down 13\nframes 1\nkey-up 13\nframes 1\n"
+                              "key-down 13\nframes 1\nkey-up 13\nframes 100\n"
+                              "key-down 13\nframes 1\nkey-up 13\nframes 1\n"
+                              "key-down 80\nframes 1\nkey-up 80\nframes 60\n";
+    const std::string script = start +
+                               "drop /tmp/picture.png\ndrop /tmp/x.VBRX\nframes 5\nstate\n" +
+                               "drop /tmp/runs/Best.VBR\nframes 5\nstate\n";
+    std::ostringstream out, err;
+    ASSERT_EQ(runScript(options, commandsOf(script), out, err), 0) << err.str();
+    std::vector<std::string> states;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        states.push_back(line);
+    // Only the first state: the run ended at the replay's drop, before the second.
+    ASSERT_EQ(states.size(), 1u) << out.str();
+    EXPECT_NE(states[0].find("\"gameRunning\":true"), std::string::npos) << states[0];
+    EXPECT_TRUE(fs::exists(folder_ / "mvemra.dat")); // the game waits for the next start
+    ASSERT_TRUE(device::takeDroppedFile(&dropped));
+    EXPECT_EQ(dropped, "/tmp/runs/Best.VBR");
+    EXPECT_FALSE(device::takeDroppedFile(&dropped));
 }
 
 } // namespace

@@ -372,7 +372,8 @@ TEST_P(Api, RunsAndTokensOutliveTheServer)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["id"], first.body["id"]);
     const Reply second =
-        submit(fakeReplay({{"name", "NEW"}, {"gameTime", "0"}, {"passes", "2"}}), "session=" + t);
+        submit(fakeReplay({{"name", "NEW"}, {"gameTime", "0"}, {"score", "1"}, {"passes", "2"}}),
+               "session=" + t);
     ASSERT_EQ(second.status, 201) << second.raw;
     EXPECT_EQ(second.body["timed"], true);
     EXPECT_GT(second.body["id"].get<int64_t>(), first.body["id"].get<int64_t>());

@@ -11,6 +11,7 @@
 #include "frontend/settings_file.h"
 #include "game/game.h"
 #include "headless/state_json.h"
+#include "platform/device.h"
 #include "platform/headless/headless.h"
 #include "png/png_io.h"
 #include "program/statics.h"
@@ -61,6 +62,7 @@ constexpr Syntax kSyntax[] = {
     {"stylus-up", RunnerCommand::StylusUp, 0, false, 0},
     {"deactivate", RunnerCommand::Deactivate, 0, false, 0},
     {"destroy", RunnerCommand::Destroy, 0, false, 0},
+    {"drop", RunnerCommand::Drop, 0, true, 0},
     {"state", RunnerCommand::State, 0, false, 0},
     {"screenshot", RunnerCommand::Screenshot, 0, true, 0},
 };
@@ -118,6 +120,7 @@ class Run {
         case RunnerCommand::StylusUp: headless::postMessage(kMsgStylusUp, 0, 0); break;
         case RunnerCommand::Deactivate: headless::postMessage(kMsgActivate, 0, 0); break;
         case RunnerCommand::Destroy: headless::postMessage(kMsgDestroy, 0, 0); break;
+        case RunnerCommand::Drop: device::dropFile(c.file); break;
         case RunnerCommand::State: out_ << stateJson(passes_) << '\n' << std::flush; break;
         case RunnerCommand::Screenshot: screenshot(c.file); break;
         }

@@ -7,6 +7,7 @@
  *    key-down VK / key-up VK   post a key message (decimal virtual-key code)
  *    stylus-down X Y / stylus-move X Y / stylus-up   post a stylus message
  *    deactivate / destroy      post the loss of activation / the window's destruction
+ *    drop FILE                 the player drops a file on the window
  *    state                     print one line of JSON with the program's state
  *    screenshot FILE           write the last presented frame as a 240 x 320 PNG
  *
@@ -30,6 +31,7 @@ struct RunnerCommand {
         StylusUp,
         Deactivate,
         Destroy,
+        Drop,
         State,
         Screenshot
     } kind;

@@ -128,6 +128,13 @@ void onEvent(const SDL_Event& event)
     Backend& b = backend();
     switch (event.type) {
     case SDL_QUIT: b.controls.closeRequested(); break;
+    case SDL_DROPFILE:
+        // A replay dropped on the window is watched (the entry file plays it).
+        if (event.drop.file != nullptr) {
+            device::dropFile(event.drop.file);
+            SDL_free(event.drop.file);
+        }
+        break;
     case SDL_WINDOWEVENT: onWindowEvent(event.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: onKey(event.key); break;
