@@ -693,7 +693,10 @@
     if (!valid) return;
     writeText(BOARD_KEYS.name, text === '' ? null : text);
     showSending();
-    if (text !== '') sendPending();
+  });
+  // Games that wait for a name go once it is complete (the field left, or Enter).
+  boardName.addEventListener('change', () => {
+    if (chosenName() !== null) sendPending();
   });
 
   // Games to send.
