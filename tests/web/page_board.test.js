@@ -361,3 +361,59 @@ test('served without the server, the board says so and the game plays on; a fini
     await site.close();
   }
 });
+
+test('a game the server cannot take now (503, 429) is kept and sent again after ' +
+     'Retry-After; a game stored already is let go', async () => {
+  const replay = fs.readFileSync(path.join(__dirname, '..', 'replays', 'short.vbr'));
+  const context = await browser.createBrowserContext();
+  const { page } = await h.open(context, server.url, h.DESKTOP);
+  try {
+    await toCover(page);
+    await setUpBoard(page, true, 'Ret');
+    // The server's answers when it is busy, then the server itself.
+    const busy = [[503, 2], [429, 1]];
+    const sent = [];
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      const url = new URL(request.url());
+      if (request.method() !== 'POST' || url.pathname !== '/api/runs') {
+        request.continue();
+        return;
+      }
+      sent.push(Date.now());
+      const answer = busy.shift();
+      if (!answer) {
+        request.continue();
+        return;
+      }
+      request.respond({
+        status: answer[0],
+        headers: { 'Retry-After': String(answer[1]) },
+        contentType: 'application/json',
+        body: JSON.stringify({ error: 'busy' }),
+      });
+    });
+    // What the program hands the page when a game ends (here a recorded game).
+    const finish = () => page.evaluate((bytes) => Module.onGameFinished(new Uint8Array(bytes), ''),
+                                       Array.from(replay));
+    await finish();
+    const mine = await pageUntil(page, (k) => {
+      const runs = JSON.parse(localStorage.getItem(k) || '[]');
+      return runs.length > 0 && runs;
+    }, KEYS.mine);
+    assert.equal(sent.length, 3);
+    assert.ok(sent[1] - sent[0] >= 2000 && sent[2] - sent[1] >= 1000,
+              `sent again only after Retry-After: ${sent.map((t) => t - sent[0])}`);
+    // The name entered in the recorded game wins over the board name; no token: untimed.
+    assert.deepEqual(mine, [{ id: mine[0].id, name: 'JJ', score: 31833, timed: false }]);
+    assert.equal(await stored(page, KEYS.pending), null);
+
+    // The same game again: the server has it (409), and it is not kept.
+    await finish();
+    await pageUntil(page, (k) => localStorage.getItem(k) === null, KEYS.pending);
+    assert.equal(sent.length, 4);
+    assert.equal((await stored(page, KEYS.mine)).length, 1);
+  } finally {
+    await context.close();
+  }
+});
