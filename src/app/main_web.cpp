@@ -121,14 +121,24 @@ void endNow()
     }
 }
 
+void onGameFinished(const std::vector<uint8_t>& replay, const std::string& name)
+{
+    web::gameFinished(replay.data(), replay.size(), name.c_str());
+}
+
 /** Starts the program: the desktop's Intro, start-up and loop set-up. Returns 1 when it
  *  runs, 0 when start-up failed (the shutdown has then run already). */
 int startProgram()
 {
     resetProgramState();
     web::reset();
-    // Every game is recorded: replays/ in the data folder, kept in the site's storage.
+    // Every game is recorded: replays/ in the data folder, kept in the site's storage; the
+    // page hears of each game's start and final replay (its client of the online board).
     keeper::setMode(keeper::Mode::Keep);
+    keeper::Listener listener;
+    listener.gameStarted = web::gameStarted;
+    listener.gameFinished = onGameFinished;
+    keeper::setListener(listener);
     web::setEndNowHandler(endNow);
     if (!appStart()) {
         shutdown();
@@ -200,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_replay_link(const char* name)
 }
 
 /** A line of JSON with what the page's tests look at: the screen mode, the game, the
- *  settings and the best score. */
+ *  settings, the best score and the time of the last game that ended. */
 EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
 {
     static std::string text;
@@ -210,7 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         "{\"running\":%s,\"mode\":%d,\"gameRunning\":%s,\"paused\":%s,\"energy\":%d,"
         "\"bolts\":%d,\"aimAngle\":%.17g,\"soundOn\":%d,\"volume\":%d,"
         "\"keys\":[%u,%u,%u,%u],\"bestScore\":%u,\"bestName\":[%u,%u,%u],"
-        "\"capturing\":%s,\"tick\":%u}",
+        "\"capturing\":%s,\"tick\":%u,\"lastGameTime\":%u}",
         running ? "true" : "false", static_cast<int>(frontend.ScreenMode),
         game.gameRunning != 0 ? "true" : "false", game.paused != 0 ? "true" : "false", game.energy,
         [] {
@@ -222,7 +232,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         game.aimAngle, settings.SoundOn, settings.Volume, input.KeyBindings[0],
         input.KeyBindings[1], input.KeyBindings[2], input.KeyBindings[3], highScores.table[0].score,
         highScores.table[0].name[0], highScores.table[0].name[1], highScores.table[0].name[2],
-        input.KeyCapture != 0 ? "true" : "false", program.clock.tick);
+        input.KeyCapture != 0 ? "true" : "false", program.clock.tick, highScores.lastGameTime);
     text = line;
     text.pop_back(); // the closing brace: the table follows
     text += std::string(",\"watching\":") + (watching ? "true" : "false");

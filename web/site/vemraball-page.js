@@ -3,7 +3,8 @@
  * at the largest whole scale that fits, shows the on-screen buttons on touch screens,
  * lets one tab at a time run the game, shows the cover after the program has ended and
  * starts it again from there, turns the right mouse button and game controllers into the
- * game's keys, and registers the service worker.
+ * game's keys, shows the online board and sends the games the player chose to send, and
+ * registers the service worker.
  */
 'use strict';
 
@@ -318,6 +319,7 @@
   function showCover() {
     continueButton.textContent = coverText();
     offerLastReplay();
+    loadBoard();
     cover.hidden = false;
     continueButton.focus({ preventScroll: true });
   }
@@ -443,6 +445,516 @@
       .test(event.key);
   }
 
+  // --- the online board ------------------------------------------------------------------
+
+  /**
+   * The online board of the score server (vemraball-scores, docs/scores-api.md) when it
+   * serves this page: its API lies beside the page (api/...). The cover shows the best
+   * timed runs and the runs this browser sent, each with a link that plays its replay
+   * through the same path as a replay link. The board is asked for once the player has
+   * opened it (remembered), so a page served without the server asks for nothing.
+   *
+   * With "Send my games to the online board" on, a new game asks for a session token as it
+   * starts (a run sent with one counts as timed) and its replay is sent when it has ended.
+   * The finished game is kept in localStorage before it is sent, and stays there until the
+   * server has answered for good: stored (201), stored already (409), or refused (400, 413,
+   * 422; the reason is shown). After a network failure, 429 or 503 it is sent again later:
+   * after Retry-After, when the browser is back online, at the next visit. The token of a
+   * game in progress is kept too, so that a game suspended and resumed in a later visit is
+   * sent with it. None of this waits for the network or touches the game.
+   */
+  const BOARD_API = 'api/';
+  const BOARD_ROWS = 10;
+  const MAX_PENDING = 20;
+  const MAX_MINE = 50;
+  /** A server that fails a run this many times (500 and the like) will not take it. */
+  const MAX_FAILURES = 5;
+  const RETRY_FIRST_MS = 15000;
+  const RETRY_MOST_MS = 600000;
+  const BOARD_KEYS = {
+    open: 'vemraball-board-open',       // '1' once the player has opened the board
+    send: 'vemraball-board-send',       // '1' while games are sent
+    name: 'vemraball-board-name',       // the board name
+    token: 'vemraball-board-token',     // the session token of the game in progress
+    pending: 'vemraball-board-pending', // finished games not sent yet, oldest first
+    mine: 'vemraball-board-runs',       // the runs sent from here, newest first
+  };
+  const boardToggle = document.getElementById('board-toggle');
+  const boardBody = document.getElementById('board-body');
+  const boardSaid = document.getElementById('board-said');
+  const boardTop = document.querySelector('#board-top tbody');
+  const boardMine = document.querySelector('#board-mine tbody');
+  const boardSend = document.getElementById('board-send');
+  const boardName = document.getElementById('board-name');
+  const boardNameSaid = document.getElementById('board-name-said');
+  const boardSending = document.getElementById('board-sending');
+
+  function readText(key) {
+    try { return localStorage.getItem(key); } catch (e) { return null; }
+  }
+
+  /** Stores `text` under `key` (removes it for null); false when storage refused it. */
+  function writeText(key, text) {
+    try {
+      if (text === null) localStorage.removeItem(key);
+      else localStorage.setItem(key, text);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function readList(key) {
+    try {
+      const list = JSON.parse(readText(key) || '[]');
+      return Array.isArray(list) ? list.filter((item) => item && typeof item === 'object') : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  /** The game's time text of `ms` milliseconds, as its tables show it (time_text.h):
+   *  minutes, seconds and two-millisecond steps modulo 100, each a 16-bit field. */
+  function timeText(ms) {
+    const two = (n) => String(n).padStart(2, '0');
+    const value = Math.max(0, Math.floor(Number(ms) || 0));
+    return `${two(Math.floor(value / 60000) % 65536)}.${two(Math.floor(value / 1000) % 60)}.` +
+           two(Math.floor(value / 2) % 100);
+  }
+
+  /** One to three glyphs of the game's name grid: A-Z, a-z, 0-9, - _ . ! ? and space, as
+   *  the server takes them. */
+  function isBoardName(text) {
+    return typeof text === 'string' && /^[A-Za-z0-9\-_.!? ]{1,3}$/.test(text);
+  }
+
+  function sending() { return readText(BOARD_KEYS.send) === '1'; }
+
+  function chosenName() {
+    const name = readText(BOARD_KEYS.name);
+    return isBoardName(name) ? name : null;
+  }
+
+  // The board's lists.
+
+  let boardLoads = 0;     // answers of earlier loads are dropped
+  let fetchingRun = false;
+
+  function boardOpen() { return readText(BOARD_KEYS.open) === '1'; }
+
+  function cell(row, text, className) {
+    const td = document.createElement('td');
+    td.textContent = text;
+    if (className) td.className = className;
+    row.appendChild(td);
+    return td;
+  }
+
+  function watchCell(row, id) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'watch';
+    button.textContent = 'Watch';
+    button.dataset.run = String(id);
+    cell(row, '').appendChild(button);
+  }
+
+  function emptyRow(body, text) {
+    const row = document.createElement('tr');
+    cell(row, text, 'empty').colSpan = 4;
+    body.replaceChildren(row);
+  }
+
+  function showTop(runs) {
+    if (runs.length === 0) {
+      emptyRow(boardTop, 'No timed runs yet');
+      return;
+    }
+    boardTop.replaceChildren(...runs.map((run, i) => {
+      const row = document.createElement('tr');
+      cell(row, `${i + 1}.`, 'rank');
+      cell(row, run.name, 'name');
+      cell(row, timeText(run.score), 'time');
+      watchCell(row, run.id);
+      return row;
+    }));
+  }
+
+  function showMine() {
+    const runs = readList(BOARD_KEYS.mine);
+    if (runs.length === 0) {
+      emptyRow(boardMine, sending() ? 'None sent yet' : 'None: sending is off');
+      return;
+    }
+    boardMine.replaceChildren(...runs.map((run) => {
+      const row = document.createElement('tr');
+      cell(row, String(run.name), 'name');
+      cell(row, timeText(run.score), 'time');
+      cell(row, run.timed ? 'timed' : 'untimed', 'note');
+      watchCell(row, run.id);
+      return row;
+    }));
+  }
+
+  /** A run as the board lists it, or null for anything else. */
+  function boardRun(run) {
+    return run && Number.isSafeInteger(run.id) && run.id > 0 && typeof run.name === 'string' &&
+           Number.isFinite(run.score) ? run : null;
+  }
+
+  /** Asks the server for the best timed runs; without a server, says the board is not
+   *  there. */
+  function loadBoard() {
+    showMine();
+    if (!boardOpen()) return;
+    const load = ++boardLoads;
+    fetch(`${BOARD_API}board?limit=${BOARD_ROWS}&timed=true`, { cache: 'no-store' })
+      .then((response) => {
+        if (response.ok) return response.json();
+        throw new Error(response.status === 404 ? 'absent' : 'failed');
+      })
+      .then((body) => {
+        if (load !== boardLoads) return;
+        if (!body || !Array.isArray(body.runs)) throw new Error('absent');
+        showTop(body.runs.map(boardRun).filter((run) => run !== null));
+        boardTop.closest('table').hidden = false;
+        if (boardSaid.dataset.kind === 'board') setBoardSaid('', '');
+      })
+      .catch((error) => {
+        if (load !== boardLoads) return;
+        boardTop.closest('table').hidden = true;
+        setBoardSaid(error.message === 'failed'
+          ? 'The online board is unavailable right now.'
+          : 'The online board is unavailable here.', 'board');
+      });
+  }
+
+  function setBoardSaid(text, kind) {
+    boardSaid.textContent = text;
+    boardSaid.dataset.kind = kind;
+  }
+
+  function showBoardOpen(open) {
+    boardToggle.setAttribute('aria-expanded', open ? 'true' : 'false');
+    boardBody.hidden = !open;
+  }
+
+  boardToggle.addEventListener('click', () => {
+    const open = !boardOpen();
+    writeText(BOARD_KEYS.open, open ? '1' : null);
+    showBoardOpen(open);
+    if (open) loadBoard();
+  });
+
+  /** Plays a run of the board: its replay is fetched and played as a replay file is. */
+  function watchRun(id) {
+    if (fetchingRun || running || starting) return;
+    fetchingRun = true;
+    setBoardSaid('Loading the run…', 'watch');
+    fetch(`${BOARD_API}runs/${encodeURIComponent(id)}/replay`)
+      .then((response) => {
+        if (!response.ok) throw new Error(String(response.status));
+        return response.arrayBuffer();
+      })
+      .then((buffer) => {
+        setBoardSaid('', '');
+        if (running || starting) return;
+        pendingReplay = { bytes: new Uint8Array(buffer) };
+        start();
+      }, () => setBoardSaid('That run could not be loaded.', 'watch'))
+      .finally(() => { fetchingRun = false; });
+  }
+
+  document.getElementById('board-lists').addEventListener('click', (event) => {
+    const button = event.target instanceof Element ? event.target.closest('button.watch') : null;
+    if (button && /^\d{1,19}$/.test(button.dataset.run)) watchRun(button.dataset.run);
+  });
+
+  // The choice to send games, and the board name.
+
+  boardSend.addEventListener('change', () => {
+    writeText(BOARD_KEYS.send, boardSend.checked ? '1' : null);
+    showMine();
+    showSending();
+    if (boardSend.checked) sendPending();
+  });
+
+  // Keys typed into the name are the field's: neither the game's (the backend listens on
+  // the window) nor the cover's.
+  for (const type of ['keydown', 'keyup', 'keypress']) {
+    boardName.addEventListener(type, (event) => event.stopPropagation());
+  }
+  boardName.addEventListener('input', () => {
+    const text = boardName.value;
+    const valid = text === '' || isBoardName(text);
+    boardName.setAttribute('aria-invalid', valid ? 'false' : 'true');
+    boardNameSaid.textContent = valid ? ''
+      : 'A name is 1 to 3 of A-Z, a-z, 0-9, - _ . ! ? and space.';
+    if (!valid) return;
+    writeText(BOARD_KEYS.name, text === '' ? null : text);
+    showSending();
+  });
+  // Games that wait for a name go once it is complete (the field left, or Enter).
+  boardName.addEventListener('change', () => {
+    if (chosenName() !== null) sendPending();
+  });
+
+  // Games to send.
+
+  let currentGame = null; // the game in progress in this page: { token, asking, entry }
+  let flushing = null;    // the sending under way (a promise)
+  let flushAgain = false;
+  let retryTimer = 0;
+  let retryDelay = 0;
+  let lastRefusal = '';
+  let droppedGames = 0;
+
+  function toBase64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  }
+
+  function fromBase64(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  /** Stores the list of games to send, dropping the oldest ones while there are more than
+   *  MAX_PENDING or storage has no room for them. */
+  function writePending(entries) {
+    while (entries.length > MAX_PENDING) {
+      entries.shift();
+      droppedGames++;
+    }
+    for (;;) {
+      if (writeText(BOARD_KEYS.pending, entries.length ? JSON.stringify(entries) : null)) return;
+      if (entries.length === 0) return;
+      entries.shift();
+      droppedGames++;
+    }
+  }
+
+  function updatePending(key, change) {
+    const entries = readList(BOARD_KEYS.pending);
+    const i = entries.findIndex((entry) => entry.key === key);
+    if (i < 0) return;
+    if (change === null) entries.splice(i, 1);
+    else Object.assign(entries[i], change);
+    writePending(entries);
+  }
+
+  /** A new game started: it gets a token of its own (asked now, kept once given), and an
+   *  earlier game's token is forgotten. */
+  function onGameStarted() {
+    writeText(BOARD_KEYS.token, null);
+    const game = { token: null, asking: false, entry: null };
+    currentGame = game;
+    if (!sending()) return;
+    game.asking = true;
+    fetch(`${BOARD_API}sessions`, { method: 'POST', cache: 'no-store' })
+      .then((response) => (response.status === 201 ? response.json() : null))
+      .then((body) => (body && typeof body.token === 'string' && /^[0-9A-Za-z]{1,256}$/.test(body.token)
+        ? body.token : null))
+      .catch(() => null)
+      .then((token) => {
+        game.asking = false;
+        game.token = token;
+        if (game.entry !== null) {
+          // The game ended before the token came: it goes with its game.
+          updatePending(game.entry, token ? { token, waits: false } : { waits: false });
+          sendPending();
+        } else if (token && currentGame === game) {
+          writeText(BOARD_KEYS.token, token);
+        }
+      });
+  }
+
+  /** A game ended: with sending on, its replay is kept, then sent. */
+  function onGameFinished(bytes, name) {
+    const game = currentGame;
+    currentGame = null;
+    // A game resumed in this visit was started in an earlier one: its token was kept.
+    const token = (game && game.token) || readText(BOARD_KEYS.token);
+    writeText(BOARD_KEYS.token, null);
+    if (!sending()) return;
+    const entry = {
+      key: `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`,
+      replay: toBase64(bytes),
+      token: token || null,
+      // The board name is for a game that did not make the player's table; the server
+      // takes the name entered in the game for one that did.
+      name: chosenName() || (isBoardName(name) ? name : null),
+      waits: Boolean(game && game.asking),
+      failures: 0,
+    };
+    if (entry.waits) game.entry = entry.key;
+    const entries = readList(BOARD_KEYS.pending);
+    entries.push(entry);
+    writePending(entries);
+    showSending();
+    sendPending();
+  }
+
+  /** Sends the games kept to send, oldest first, one at a time. */
+  function sendPending() {
+    if (flushing) {
+      flushAgain = true;
+      return flushing;
+    }
+    if (!sending()) return Promise.resolve();
+    clearTimeout(retryTimer);
+    retryTimer = 0;
+    flushing = (async () => {
+      do {
+        flushAgain = false;
+        await sendEach();
+      } while (flushAgain);
+    })().finally(() => {
+      flushing = null;
+      showSending();
+    });
+    showSending();
+    return flushing;
+  }
+
+  /** The server's reason in a refusal, or a general one. */
+  async function reasonOf(response) {
+    try {
+      const body = await response.json();
+      if (body && typeof body.error === 'string') return body.error;
+    } catch (e) { /* no JSON */ }
+    return `the server answered ${response.status}`;
+  }
+
+  async function sendEach() {
+    const tried = new Set();
+    for (;;) {
+      if (!sending()) return;
+      const entry = readList(BOARD_KEYS.pending).find((e) => !tried.has(e.key) && !e.waits &&
+                                                         (e.name || chosenName()));
+      if (!entry) return;
+      tried.add(entry.key);
+      const name = entry.name || chosenName();
+      const query = (entry.token ? `session=${encodeURIComponent(entry.token)}&` : '') +
+                    `name=${encodeURIComponent(name)}`;
+      let response;
+      try {
+        response = await fetch(`${BOARD_API}runs?${query}`, {
+          method: 'POST',
+          body: fromBase64(entry.replay),
+          headers: { 'Content-Type': 'application/octet-stream' },
+          cache: 'no-store',
+        });
+      } catch (e) {
+        retryLater(0); // no network, or no server: later, or when the browser is online
+        return;
+      }
+      const status = response.status;
+      if (status === 201) {
+        const run = await response.json().catch(() => null);
+        updatePending(entry.key, null);
+        retryDelay = 0;
+        if (boardRun(run)) {
+          const mine = readList(BOARD_KEYS.mine).filter((r) => r.id !== run.id);
+          mine.unshift({ id: run.id, name: run.name, score: run.score, timed: run.timed === true });
+          writeText(BOARD_KEYS.mine, JSON.stringify(mine.slice(0, MAX_MINE)));
+        }
+        loadBoard();
+      } else if (status === 409) {
+        updatePending(entry.key, null); // stored already
+      } else if (status === 400 || status === 413 || status === 422) {
+        const reason = await reasonOf(response);
+        if (status === 400 && entry.token && /session token/.test(reason)) {
+          // The token is not good any more (too old, or the board was reset): the game
+          // itself is, and goes again without it (it is not timed then).
+          updatePending(entry.key, { token: null });
+          tried.delete(entry.key);
+          continue;
+        }
+        updatePending(entry.key, null);
+        lastRefusal = `A game was not taken by the online board: ${reason}.`;
+      } else if (status === 429 || status === 503) {
+        retryLater(retryAfter(response));
+        return;
+      } else {
+        // No board here (404, 405, 501), or the server failed (500, 502, ...): kept and
+        // sent again later; a game a working server fails again and again is let go.
+        if (status >= 500 && status !== 501) {
+          const failures = (Number(entry.failures) || 0) + 1;
+          if (failures >= MAX_FAILURES) {
+            updatePending(entry.key, null);
+            lastRefusal = `A game was not taken by the online board: ${await reasonOf(response)}.`;
+            continue;
+          }
+          updatePending(entry.key, { failures });
+        }
+        retryLater(0);
+        return;
+      }
+    }
+  }
+
+  /** Seconds of a Retry-After header (at most an hour), or 0. */
+  function retryAfter(response) {
+    const seconds = Number(response.headers.get('Retry-After'));
+    return Number.isFinite(seconds) && seconds > 0 ? Math.min(seconds, 3600) : 0;
+  }
+
+  /** Sends again after `seconds` (when the server said), else after a delay that doubles
+   *  from RETRY_FIRST_MS up to RETRY_MOST_MS. */
+  function retryLater(seconds) {
+    if (seconds > 0) {
+      retryDelay = 0;
+    } else {
+      retryDelay = retryDelay ? Math.min(RETRY_MOST_MS, retryDelay * 2) : RETRY_FIRST_MS;
+    }
+    clearTimeout(retryTimer);
+    retryTimer = setTimeout(() => { retryTimer = 0; sendPending(); },
+                            seconds > 0 ? seconds * 1000 : retryDelay);
+  }
+
+  /** What the page says about the games to send: how many wait, why, the last refusal. */
+  function showSending() {
+    const waiting = readList(BOARD_KEYS.pending);
+    const parts = [];
+    if (lastRefusal) parts.push(lastRefusal);
+    if (droppedGames > 0) {
+      parts.push(`${droppedGames === 1 ? 'A game' : `${droppedGames} games`} could not be kept ` +
+                 'to send (at most 20 wait).');
+    }
+    if (waiting.length > 0) {
+      const one = waiting.length === 1;
+      const games = `${one ? '1 game' : `${waiting.length} games`} ${one ? 'waits' : 'wait'} to be sent`;
+      if (!sending()) parts.push(`${games} (sending is off).`);
+      else if (waiting.some((e) => !e.name) && !chosenName()) parts.push(`${games}: choose a board name.`);
+      else if (flushing) parts.push(`${games}: sending…`);
+      else parts.push(`${games}: ${one ? 'it goes' : 'they go'} when the online board can be reached.`);
+    }
+    boardSending.textContent = parts.join(' ');
+    showMine();
+  }
+
+  /** The board's controls as stored; the games left from earlier visits are sent. */
+  function setUpBoard() {
+    boardSend.checked = sending();
+    boardName.value = readText(BOARD_KEYS.name) || '';
+    showBoardOpen(boardOpen());
+    // Tokens asked by an earlier visit are not coming any more.
+    const entries = readList(BOARD_KEYS.pending);
+    if (entries.some((entry) => entry.waits)) {
+      entries.forEach((entry) => { entry.waits = false; });
+      writePending(entries);
+    }
+    showSending();
+    if (entries.length > 0) sendPending();
+    window.addEventListener('online', () => { if (readList(BOARD_KEYS.pending).length) sendPending(); });
+  }
+
   // --- start and end -------------------------------------------------------------------
 
   function start() {
@@ -504,6 +1016,8 @@
   window.Module = {
     canvas: canvas,
     onProgramState: onProgramState,
+    onGameStarted: onGameStarted,
+    onGameFinished: onGameFinished,
     onRuntimeInitialized: () => {
       ready = true;
       start();
@@ -516,7 +1030,7 @@
   document.addEventListener('keydown', (event) => {
     lastInput = 'key';
     if (cover.hidden || !ready || !continuesFromCover(event)) return;
-    if (event.target instanceof Element && event.target.closest('#replays')) return;
+    if (event.target instanceof Element && event.target.closest('#replays, #board')) return;
     event.preventDefault();
     start();
   });
@@ -568,6 +1082,7 @@
     document.body.classList.add('touch');
   }
   layout();
+  setUpBoard();
 
   const script = document.createElement('script');
   script.src = 'vemraball.js';
@@ -579,6 +1094,7 @@
       navigator.serviceWorker.register('sw.js').catch(() => { /* plays online only */ });
     });
   }
-  // For tests and curious players: the layout rule and the names of the actions.
-  window.vemraPage = { fit, layout, ACTIONS, PAD_KEYS };
+  // For tests and curious players: the layout rule, the names of the actions, the board's
+  // time text and names, and the sending of the games kept to send.
+  window.vemraPage = { fit, layout, ACTIONS, PAD_KEYS, timeText, isBoardName, sendPending };
 })();

@@ -8,6 +8,7 @@
  *   webPresent            one RGBA frame onto the canvas
  *   webAudio*             the wave-output device on Web Audio
  *   webProgramState       tells the page that the program runs or has ended
+ *   webGame*              tells the page of each game started and finished
  *
  * What it adds to Module for the page (web/site/vemraball-page.js):
  *   Module.webStorage     loads the data folder from IndexedDB, tells when writes settled
@@ -387,6 +388,25 @@ mergeInto(LibraryManager.library, {
     WebInput.running = running !== 0;
     if (!WebInput.running) WebInput.pointer = null;
     if (Module['onProgramState']) Module['onProgramState'](WebInput.running);
+  },
+
+  /** A new game started (not one resumed from its file): the page's onGameStarted hears
+   *  of it. What the page does with it never reaches the game. */
+  webGameStarted: function() {
+    try {
+      if (Module['onGameStarted']) Module['onGameStarted']();
+    } catch (e) { err('onGameStarted: ' + e); }
+  },
+
+  /** A game ended: its final replay (`size` bytes at `data`) and the name entered when it
+   *  made the table (else empty) go to the page's onGameFinished, the bytes copied out of
+   *  the module's memory. */
+  webGameFinished: function(data, size, name) {
+    try {
+      if (Module['onGameFinished']) {
+        Module['onGameFinished'](HEAPU8.slice(data, data + size), UTF8ToString(name));
+      }
+    } catch (e) { err('onGameFinished: ' + e); }
   },
 
   // --- wave output: Web Audio --------------------------------------------------------

@@ -3,6 +3,7 @@
  *  ended. The game itself never includes this header. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace web {
@@ -22,6 +23,13 @@ void setEndNowHandler(EndNowHandler handler);
  *  the files to reach storage, releases the game to other tabs and shows its cover. */
 void programStarted();
 void programEnded();
+
+/** Tell the page of the games played (the page's client of the online board hears of
+ *  them): a new game started (not a resumed one); a game ended and `replay` (`size`
+ *  bytes, copied before this returns) is its final replay, `name` the name entered when
+ *  the game made the table, else empty. */
+void gameStarted();
+void gameFinished(const uint8_t* replay, size_t size, const char* name);
 
 /** Forgets the window, the queue and the held keys, as a fresh page would have them; the
  *  entry file calls it before the program starts again in the same page. */

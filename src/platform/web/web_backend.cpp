@@ -32,6 +32,8 @@ void webAudioReset();
 void webAudioVolume(uint32_t level);
 void webAudioClose();
 void webProgramState(int running);
+void webGameStarted();
+void webGameFinished(const uint8_t* replay, uint32_t size, const char* name);
 }
 
 namespace {
@@ -157,6 +159,13 @@ void setEndNowHandler(EndNowHandler handler) { backend().endNow = handler; }
 
 void programStarted() { webProgramState(1); }
 void programEnded() { webProgramState(0); }
+
+void gameStarted() { webGameStarted(); }
+
+void gameFinished(const uint8_t* replay, size_t size, const char* name)
+{
+    webGameFinished(replay, static_cast<uint32_t>(size), name);
+}
 
 void reset()
 {
