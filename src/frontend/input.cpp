@@ -4,10 +4,12 @@
 
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
+#include "frontend/menu_items.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "frontend/suspend_file.h"
 #include "game/game.h"
+#include "gfx2d/font.h"
 #include "program/program.h"
 
 #include <cstring>
@@ -41,7 +43,7 @@ void startKeyCapture(int index)
 
 void finishNameEntry()
 {
-    input.MenuCursor[HighScores] = insertHighScore() + 1;
+    input.MenuCursor[HighScores] = highScoresRowItem(insertHighScore());
     turnTo(HighScores);
 }
 
@@ -65,11 +67,10 @@ void keepUnfinishedNameEntry()
     uint8_t typed[4];
     std::memcpy(typed, highScores.NewEntry.name, sizeof typed);
     if (nameLength() == 0) {
-        // "???": the question mark is glyph code 67.
         for (int i = 0; i < 3; ++i)
-            appendNameCode(67);
+            appendNameCode(static_cast<uint8_t>(kGlyphQuestion));
     }
-    input.MenuCursor[HighScores] = insertHighScore() + 1;
+    input.MenuCursor[HighScores] = highScoresRowItem(insertHighScore());
     std::memcpy(highScores.NewEntry.name, typed, sizeof typed);
     setScreenMode(HighScores);
 }
@@ -88,7 +89,8 @@ void inputdetail::chooseHighScoreRow(int row)
 void showHighScoresAt(int cursor)
 {
     setScreenMode(HighScores);
-    input.MenuCursor[HighScores] = cursor >= 0 && cursor <= 10 ? cursor : 0;
+    input.MenuCursor[HighScores] =
+        cursor >= HighScoresBack && cursor < kHighScoresItems ? cursor : HighScoresBack;
 }
 
 void cancelKeyCapture()

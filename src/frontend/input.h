@@ -2,6 +2,8 @@
  *  stylus and key handlers that work them. */
 #pragma once
 
+#include "frontend/menu_items.h"
+
 #include <cstdint>
 
 enum KeyBindingIndex { BindFire = 0, BindPause = 1, BindLeft = 2, BindRight = 3 };
@@ -14,11 +16,6 @@ constexpr int kVkEscape = 27;
 constexpr int kVkBackspace = 8;
 constexpr int kVkShift = 16;
 constexpr int kVkNumpad0 = 96;
-
-/** Name-entry grid cursor: 0..67 are cells of the font sheet (rows of 10, the last row
- *  60..67), then the two buttons. */
-constexpr int kGridDone = 68;
-constexpr int kGridBackspace = 69;
 
 struct InputState {
     uint16_t KeyBindings[4] = {}; ///< Fire, Pause, Left, Right
@@ -62,6 +59,7 @@ void fireButton(bool down);
  *  key on a highlighted row, or a tap on a row), where nothing else happens. */
 using WatchRowHandler = void (*)(int row);
 void setWatchRowHandler(WatchRowHandler handler);
-/** Shows the High Scores screen at once with `cursor` highlighted (0 Back, 1-10 the rows):
- *  where a player who watched a row's run returns to. */
+/** Shows the High Scores screen at once with `cursor` highlighted (a HighScoresItem: Back
+ *  or a row; anything else highlights Back): where a player who watched a row's run
+ *  returns to. */
 void showHighScoresAt(int cursor);

@@ -6,6 +6,7 @@
 
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
+#include "frontend/menu_items.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "game/game.h"
@@ -61,10 +62,10 @@ int32_t& cursorOf(int32_t mode) { return input.MenuCursor[mode]; }
 int32_t menuItems(int32_t mode)
 {
     switch (mode) {
-    case MainMenu:
-    case Playing: return 4;
-    case Options: return 8;
-    case HighScores: return 11;
+    case MainMenu: return kMainMenuItems;
+    case Playing: return kPauseMenuItems;
+    case Options: return kOptionsItems;
+    case HighScores: return kHighScoresItems;
     default: return 0;
     }
 }
@@ -85,7 +86,7 @@ void horizontalArrow(int key)
 {
     const int32_t mode = frontend.ScreenMode;
     if (mode == Options && input.ConfirmBox == 0) {
-        if (!held(key) || cursorOf(Options) != 1) return;
+        if (!held(key) || cursorOf(Options) != OptionsVolume) return;
         const int32_t v = settings.Volume;
         if (key == kVkLeft)
             setVolume(v < 3 ? 1 : v - 2);
@@ -101,10 +102,11 @@ void horizontalArrow(int key)
     } else if (mode == NameEntry) {
         moveGridCursor(key);
     } else if (mode == HighScores) {
+        // Left goes from the first row to Back, Right from Back to the first row.
         int32_t& c = cursorOf(HighScores);
-        const int32_t from = key == kVkLeft ? 1 : 0;
+        const int32_t from = key == kVkLeft ? HighScoresFirstRow : HighScoresBack;
         if (c == from) {
-            c = 1 - from;
+            c = key == kVkLeft ? HighScoresBack : HighScoresFirstRow;
             menuEffect(SoundTick);
         }
     }
@@ -123,7 +125,8 @@ void verticalArrow(int key)
     const int32_t items = menuItems(mode);
     if (items == 0) return; // Intro and Turning have no cursor: only the tick sounds
     int32_t& c = cursorOf(mode);
-    // A cursor outside its menu (the table's "no row" 11) wraps like the end of the menu.
+    // A cursor outside its menu (the table's row of a score that did not enter it) wraps
+    // like the end of the menu.
     if (key == kVkUp)
         c = c <= 0 || c > items ? items - 1 : c - 1;
     else
@@ -141,10 +144,10 @@ void actionMainMenu()
         return;
     }
     switch (cursorOf(MainMenu)) {
-    case 0: turnTo(Playing); break;
-    case 1: turnTo(HighScores); break;
-    case 2: turnTo(Options); break;
-    case 3:
+    case MainMenuPlay: turnTo(Playing); break;
+    case MainMenuHighScores: turnTo(HighScores); break;
+    case MainMenuOptions: turnTo(Options); break;
+    case MainMenuQuit:
         input.ConfirmBox = 1;
         menuEffect(SoundSelect);
         break;
@@ -162,19 +165,19 @@ void actionPlaying()
     }
     if (game.paused == 0) return;
     switch (cursorOf(Playing)) {
-    case 0:
+    case PauseMenuNewGame:
         if (game.gameRunning != 0)
             input.ConfirmBox = 1;
         else
             newGame();
         menuEffect(SoundSelect);
         break;
-    case 1: minimizeFromPauseMenu(); break;
-    case 2:
+    case PauseMenuMinimize: minimizeFromPauseMenu(); break;
+    case PauseMenuPause:
         togglePause();
         menuEffect(SoundSelect);
         break;
-    case 3: turnTo(MainMenu); break;
+    case PauseMenuBack: turnTo(MainMenu); break;
     default: break;
     }
 }
@@ -188,20 +191,22 @@ void actionOptions()
         return;
     }
     switch (cursorOf(Options)) {
-    case 0: toggleSound(); break;
-    case 2:
+    case OptionsSound: toggleSound(); break;
+    case OptionsClearScores:
         input.ConfirmBox = 1;
         menuEffect(SoundSelect);
         break;
-    case 7: turnTo(MainMenu); break;
-    default: break; // 1: the volume row; 3..6 act when the Action key is released
+    case OptionsBack: turnTo(MainMenu); break;
+    // The volume moves with Left and Right; the key buttons act when the Action key is
+    // released.
+    default: break;
     }
 }
 
 void actionNameEntry()
 {
     const int32_t c = cursorOf(NameEntry);
-    if (c >= 0 && c <= 67) {
+    if (c >= 0 && c <= kGridLastCell) {
         appendNameCode(static_cast<uint8_t>(c + 1));
         menuEffect(SoundSelect);
     } else if (c == kGridDone) {
@@ -247,10 +252,10 @@ void actionPressed()
     case Playing: actionPlaying(); break;
     case Options: actionOptions(); break;
     case HighScores:
-        if (cursorOf(HighScores) == 0)
+        if (cursorOf(HighScores) == HighScoresBack)
             turnTo(MainMenu);
         else
-            chooseHighScoreRow(cursorOf(HighScores) - 1);
+            chooseHighScoreRow(highScoresRowOf(cursorOf(HighScores)));
         break;
     case Intro: setScreenMode(MainMenu); break;
     case NameEntry: actionNameEntry(); break;
@@ -297,8 +302,8 @@ void handleKeys()
         if (pressed(action)) actionPressed();
         if (released(action) && frontend.ScreenMode == Options) {
             const int32_t c = cursorOf(Options);
-            if (c >= 3 && c <= 6) {
-                startKeyCapture(c - 3);
+            if (isKeyButton(c)) {
+                startKeyCapture(keyButtonBinding(c));
                 menuEffect(SoundSelect);
             }
         }

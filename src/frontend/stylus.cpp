@@ -4,6 +4,7 @@
 
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
+#include "frontend/menu_items.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "game/game.h"
@@ -11,6 +12,7 @@
 #include "program/program.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace inputdetail;
 
@@ -33,6 +35,7 @@ constexpr Rect kVolumeSlider{62, 217, 95, 115};
 constexpr Rect kNameDone{20, 56, 160, 180};
 constexpr Rect kNameBackspace{94, 220, 160, 180};
 
+/** The main menu's buttons, one for each of its items in their order. */
 constexpr Button kMainMenuButtons[] = {
     {{21, 240, 80, 112}, [](int, int) { turnTo(Playing); }},
     {{51, 240, 137, 169}, [](int, int) { turnTo(HighScores); }},
@@ -44,13 +47,17 @@ constexpr Button kMainMenuButtons[] = {
      }},
 };
 
-void bindingButton(int cursor)
+static_assert(std::size(kMainMenuButtons) == kMainMenuItems);
+
+/** A tap on a key button moves the cursor to it and captures the next key for it. */
+void keyButton(OptionsItem item)
 {
-    input.MenuCursor[Options] = cursor;
-    startKeyCapture(cursor - 3);
+    input.MenuCursor[Options] = item;
+    startKeyCapture(keyButtonBinding(item));
     menuEffect(SoundSelect);
 }
 
+/** The buttons of Options, one for each of its items in their order. */
 constexpr Button kOptionsButtons[] = {
     {{60, 160, 75, 95}, [](int, int) { toggleSound(); }},
     {kVolumeSlider,
@@ -64,12 +71,14 @@ constexpr Button kOptionsButtons[] = {
          input.ConfirmBox = 1;
          menuEffect(SoundSelect);
      }},
-    {{70, 134, 175, 215}, [](int, int) { bindingButton(3); }},
-    {{149, 213, 175, 215}, [](int, int) { bindingButton(4); }},
-    {{70, 134, 215, 255}, [](int, int) { bindingButton(5); }},
-    {{149, 213, 215, 255}, [](int, int) { bindingButton(6); }},
+    {{70, 134, 175, 215}, [](int, int) { keyButton(OptionsFireKey); }},
+    {{149, 213, 175, 215}, [](int, int) { keyButton(OptionsPauseKey); }},
+    {{70, 134, 215, 255}, [](int, int) { keyButton(OptionsLeftKey); }},
+    {{149, 213, 215, 255}, [](int, int) { keyButton(OptionsRightKey); }},
     {{60, 114, 265, 295}, [](int, int) { turnTo(MainMenu); }},
 };
+
+static_assert(std::size(kOptionsButtons) == kOptionsItems);
 
 constexpr Button kHighScoresButtons[] = {
     {{55, 111, 78, 98}, [](int, int) { turnTo(MainMenu); }},

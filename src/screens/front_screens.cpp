@@ -4,6 +4,7 @@
 
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
+#include "frontend/menu_items.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "gfx2d/font.h"
@@ -41,15 +42,15 @@ template <int N> const Box* boxOf(const Box (&boxes)[N], int cursor)
 
 void drawFullScreen(const Surface* picture) { canvas.blitOpaque(0, 0, 240, 320, picture, 0, 0); }
 
-constexpr Box kMainMenuBoxes[4] = {
+/** The highlight of each main menu item, in the order of the items. */
+constexpr Box kMainMenuBoxes[kMainMenuItems] = {
     {50, 85, 133, 20}, {80, 143, 165, 20}, {115, 205, 117, 20}, {80, 265, 69, 20}};
 constexpr LabelAt kMainMenuLabels[4] = {{0, 55, 85}, {10, 85, 143}, {22, 120, 205}, {30, 85, 265}};
 
-constexpr Box kOptionsBoxes[8] = {{55, 75, 110, 20},  {55, 95, 170, 20},  {55, 120, 178, 20},
-                                  {70, 175, 56, 40},  {149, 175, 70, 40}, {70, 215, 56, 40},
-                                  {149, 215, 70, 40}, {55, 270, 64, 20}};
-constexpr int kFirstKeyButton = 3;
-constexpr int kLastKeyButton = 6;
+/** The highlight of each Options item, in the order of the items. */
+constexpr Box kOptionsBoxes[kOptionsItems] = {
+    {55, 75, 110, 20},  {55, 95, 170, 20}, {55, 120, 178, 20}, {70, 175, 56, 40},
+    {149, 175, 70, 40}, {70, 215, 56, 40}, {149, 215, 70, 40}, {55, 270, 64, 20}};
 constexpr LabelAt kOptionsLabels[9] = {
     {0, 60, 75},    // Sound
     {11, 60, 120},  // Clear
@@ -112,11 +113,11 @@ void drawHighScores()
 {
     drawFullScreen(surfaces.highScoresBg);
     const int cursor = input.MenuCursor[HighScores];
-    if (cursor == 0) drawHighlight(canvas, 50, 78, 66, 20);
+    if (cursor == HighScoresBack) drawHighlight(canvas, 50, 78, 66, 20);
     for (int i = 0; i < 10; ++i) {
         const int y = 115 + 20 * i;
         const HighScoreEntry& entry = highScores.table[i];
-        if (cursor == i + 1) drawPanel(canvas, 8, y, 176, 20);
+        if (cursor == highScoresRowItem(i)) drawPanel(canvas, 8, y, 176, 20);
         if (entry.score == 0) continue;
         drawTimeText(entry.score, 72, y);
         drawNameCodes(entry.name, 3, 8, y);
@@ -131,7 +132,7 @@ void drawOptions()
     const int cursor = input.MenuCursor[Options];
     if (const Box* box = boxOf(kOptionsBoxes, cursor)) {
         // A key button waiting for its new key shows a dimmed panel.
-        if (cursor >= kFirstKeyButton && cursor <= kLastKeyButton && input.KeyCapture != 0)
+        if (isKeyButton(cursor) && input.KeyCapture != 0)
             drawPanel(canvas, box->x, box->y, box->w, box->h);
         else
             highlight(*box);

@@ -5,6 +5,7 @@
 
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
+#include "frontend/menu_items.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
@@ -148,7 +149,7 @@ void drawNameEntry()
 {
     drawPanel(canvas, 10, 10, 220, 220);
     const int c = input.MenuCursor[NameEntry];
-    if (c >= 0 && c <= 67)
+    if (c >= 0 && c <= kGridLastCell)
         drawHighlight(canvas, 50 + 14 * (c % 10), 20 + 20 * (c / 10), 14, 20);
     else if (c == kGridDone)
         drawHighlight(canvas, 20, 160, 56, 20);
@@ -181,10 +182,10 @@ void drawPlayingOverlay()
     if (game.paused != 0) {
         canvas.darkenFrame();
         switch (input.MenuCursor[Playing]) {
-        case 0: drawHighlight(canvas, 48, 100, 128, 20); break;
-        case 1: drawHighlight(canvas, 48, 120, 128, 20); break;
-        case 2: drawHighlight(canvas, 0, 255, 80, 20); break;
-        case 3: drawHighlight(canvas, 0, 295, 64, 20); break;
+        case PauseMenuNewGame: drawHighlight(canvas, 48, 100, 128, 20); break;
+        case PauseMenuMinimize: drawHighlight(canvas, 48, 120, 128, 20); break;
+        case PauseMenuPause: drawHighlight(canvas, 0, 255, 80, 20); break;
+        case PauseMenuBack: drawHighlight(canvas, 0, 295, 64, 20); break;
         default: break;
         }
         drawLabel(canvas, surfaces.font, labels.PauseMenuLabels, kLabelNewGame, 56, 100);
