@@ -53,6 +53,27 @@ void turnTo(int32_t mode)
     menuEffect(SoundTurn);
 }
 
+void answerConfirmBox(bool yes, ConfirmAnswer by)
+{
+    if (yes) {
+        switch (frontend.ScreenMode) {
+        case MainMenu:
+            program.Running = 0;
+            // The Action key ends the program with the box still on its last frame.
+            if (by == ConfirmAnswer::ActionKey) {
+                menuEffect(SoundSelect);
+                return;
+            }
+            break;
+        case Options: resetHighScores(); break;
+        case Playing: newGame(); break;
+        default: break;
+        }
+    }
+    input.ConfirmBox = 0;
+    menuEffect(SoundSelect);
+}
+
 void minimizeFromPauseMenu()
 {
     if (minimizeWindow(program.window)) return;

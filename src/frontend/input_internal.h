@@ -15,6 +15,14 @@ void setVolume(int32_t volume);
 void toggleSound();
 /** The next key pressed becomes binding `index` (0 Fire, 1 Pause, 2 Left, 3 Right). */
 void startKeyCapture(int index);
+/** How the confirm box was answered. */
+enum class ConfirmAnswer { ActionKey, Tap };
+/** Acts on the confirm box's answer for the question of the current screen: Yes quits
+ *  from the main menu, restores the default high scores in Options and starts a new game
+ *  on the play screen; No (and Yes on any other screen) only closes the box. The box
+ *  closes with the select effect, except that quitting with the Action key leaves it
+ *  shown on the program's last frame. */
+void answerConfirmBox(bool yes, ConfirmAnswer by);
 /** Name entry's Done: inserts the entry, highlights its row and turns to the table. */
 void finishNameEntry();
 /** Starts a turn of the carousel to `mode` with the turn effect. */

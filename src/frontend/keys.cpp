@@ -133,14 +133,13 @@ void verticalArrow(int key)
         c = c < 0 || c >= items - 1 ? 0 : c + 1;
 }
 
+/** The Action key answers the confirm box where it is shown: Yes when the choice is 0. */
+void answerWithActionKey() { answerConfirmBox(input.ConfirmChoice == 0, ConfirmAnswer::ActionKey); }
+
 void actionMainMenu()
 {
     if (input.ConfirmBox != 0) {
-        if (input.ConfirmChoice == 0)
-            program.Running = 0;
-        else
-            input.ConfirmBox = 0;
-        menuEffect(SoundSelect);
+        answerWithActionKey();
         return;
     }
     switch (cursorOf(MainMenu)) {
@@ -158,9 +157,7 @@ void actionMainMenu()
 void actionPlaying()
 {
     if (input.ConfirmBox != 0) {
-        if (input.ConfirmChoice == 0) newGame();
-        input.ConfirmBox = 0;
-        menuEffect(SoundSelect);
+        answerWithActionKey();
         return;
     }
     if (game.paused == 0) return;
@@ -185,9 +182,7 @@ void actionPlaying()
 void actionOptions()
 {
     if (input.ConfirmBox != 0) {
-        if (input.ConfirmChoice == 0) resetHighScores();
-        input.ConfirmBox = 0;
-        menuEffect(SoundSelect);
+        answerWithActionKey();
         return;
     }
     switch (cursorOf(Options)) {

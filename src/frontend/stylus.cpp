@@ -93,22 +93,13 @@ template <size_t N> void tapButtons(const Button (&buttons)[N], int x, int y)
         if (button.rect.contains(x, y)) button.action(x, y);
 }
 
+/** A tap on Yes or No answers the box; a tap anywhere else does nothing. */
 void tapConfirmBox(int x, int y)
 {
-    if (kConfirmYes.contains(x, y)) {
-        switch (frontend.ScreenMode) {
-        case MainMenu: program.Running = 0; break;
-        case Options: resetHighScores(); break;
-        case Playing: newGame(); break;
-        default: break;
-        }
-        input.ConfirmBox = 0;
-        menuEffect(SoundSelect);
-    }
-    if (kConfirmNo.contains(x, y)) {
-        menuEffect(SoundSelect);
-        input.ConfirmBox = 0;
-    }
+    if (kConfirmYes.contains(x, y))
+        answerConfirmBox(true, ConfirmAnswer::Tap);
+    else if (kConfirmNo.contains(x, y))
+        answerConfirmBox(false, ConfirmAnswer::Tap);
 }
 
 void tapNameEntry(int x, int y)
