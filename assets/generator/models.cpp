@@ -1,6 +1,8 @@
 /** @file models.cpp  Geometry of the turret, the carousel and the eyeball. */
 #include "models.h"
 
+#include "resource_ids.h"
+
 #include <cmath>
 
 namespace assetgen {
@@ -60,7 +62,7 @@ V3 rotateY(V3 p, double angle)
 
 Model makeTurret()
 {
-    Model m{102, "turret", {}};
+    Model m{ModelTurret, "turret", {}};
     ModelPart part;
     part.material =
         material({0.248f, 0.241f, 0.282f}, {0.568f, 0.610f, 0.656f}, {0.8f, 0.8f, 0.8f});
@@ -89,7 +91,7 @@ Model makeTurret()
 
 Model makeCarousel()
 {
-    Model m{111, "carousel", {}};
+    Model m{ModelCarousel, "carousel", {}};
     ModelPart part;
     part.material =
         material({0.115f, 0.115f, 0.117f}, {0.403f, 0.401f, 0.409f}, {0.896f, 0.9f, 0.9f});
@@ -126,7 +128,7 @@ Model makeCarousel()
 
 Model makeEyeball()
 {
-    Model m{121, "eyeball", {}};
+    Model m{ModelEyeball, "eyeball", {}};
     constexpr int kSegments = 12;
     auto ring = [](float x, float r, int k) {
         const double a = (k % kSegments) * 2.0 * kPi / kSegments;

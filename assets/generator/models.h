@@ -14,9 +14,9 @@ struct Model {
     std::vector<ModelPart> parts;
 };
 
-Model makeTurret();   ///< 102: one part, 11 triangles
-Model makeCarousel(); ///< 111: one part, 38 triangles
-Model makeEyeball();  ///< 121: ball, iris and pupil, 84 + 12 + 12 triangles
+Model makeTurret();   ///< one part, 11 triangles
+Model makeCarousel(); ///< one part, 38 triangles
+Model makeEyeball();  ///< ball, iris and pupil, 84 + 12 + 12 triangles
 
 /** All three, in resource-number order. */
 std::vector<Model> makeModels();

@@ -1,6 +1,8 @@
 /** @file pictures.cpp  The list of bitmaps and how each is palettised. */
 #include "pictures.h"
+
 #include "font.h"
+#include "resource_ids.h"
 
 namespace assetgen {
 
@@ -45,34 +47,39 @@ std::vector<Picture> makePictures()
     std::vector<Picture> list;
     const Image ball = paintBallFrames();
     const Image coil = paintCoilLights();
-    list.push_back(make(101, "arena", PictureKind::Opaque, paintArena(), 256, Dither::Diffuse));
+    list.push_back(
+        make(BitmapArena, "arena", PictureKind::Opaque, paintArena(), 256, Dither::Diffuse));
     // The lightning is painted as light over the middle of the arena, where it is drawn.
     const Image underLightning = coloursOf(list.back().bitmap, kBallCellX, kBallCellY, 32, 32);
-    list.push_back(make(103, "orbBody", PictureKind::KeyedBlack, paintOrbBody()));
-    list.push_back(make(104, "ballMask", PictureKind::Mask, ball));
-    list.push_back(make(105, "ballFrames", PictureKind::Opaque, ball, 256, Dither::Ordered));
-    list.push_back(make(106, "logo", PictureKind::Opaque, paintLogo(), 256, Dither::Diffuse));
-    list.push_back(make(107, "sparkMask", PictureKind::Mask, paintSparkGlow()));
-    list.push_back(make(108, "orbShadow", PictureKind::KeyedRed, paintOrbShadow(), 16));
+    list.push_back(make(BitmapOrbBody, "orbBody", PictureKind::KeyedBlack, paintOrbBody()));
+    list.push_back(make(BitmapBallMask, "ballMask", PictureKind::Mask, ball));
     list.push_back(
-        make(113, "highScoresBg", PictureKind::Opaque, paintHighScores(), 256, Dither::Diffuse));
+        make(BitmapBallFrames, "ballFrames", PictureKind::Opaque, ball, 256, Dither::Ordered));
     list.push_back(
-        make(114, "mainMenuBg", PictureKind::Opaque, paintMainMenu(), 256, Dither::Diffuse));
+        make(BitmapLogo, "logo", PictureKind::Opaque, paintLogo(), 256, Dither::Diffuse));
+    list.push_back(make(BitmapSparkMask, "sparkMask", PictureKind::Mask, paintSparkGlow()));
+    list.push_back(make(BitmapOrbShadow, "orbShadow", PictureKind::KeyedRed, paintOrbShadow(), 16));
+    list.push_back(make(BitmapHighScoresBg, "highScoresBg", PictureKind::Opaque, paintHighScores(),
+                        256, Dither::Diffuse));
+    list.push_back(make(BitmapMainMenuBg, "mainMenuBg", PictureKind::Opaque, paintMainMenu(), 256,
+                        Dither::Diffuse));
+    list.push_back(make(BitmapOptionsBg, "optionsBg", PictureKind::Opaque, paintOptions(), 256,
+                        Dither::Diffuse));
     list.push_back(
-        make(115, "optionsBg", PictureKind::Opaque, paintOptions(), 256, Dither::Diffuse));
-    list.push_back(make(116, "gridBg", PictureKind::Opaque, paintGrid(), 256, Dither::Diffuse));
-    list.push_back(make(118, "font", PictureKind::KeyedBlack, makeFontSheet()));
-    list.push_back(make(122, "coilLightMask", PictureKind::Mask, coil));
-    list.push_back(make(123, "coilLightColours", PictureKind::Opaque, coil));
-    list.push_back(make(124, "boltFrames", PictureKind::KeyedBlack, paintBoltFrames()));
-    list.push_back(make(127, "soundIcon", PictureKind::KeyedBlack, paintSoundIcon()));
-    list.push_back(make(128, "barOff", PictureKind::KeyedBlack, paintBar(false)));
-    list.push_back(make(129, "barOn", PictureKind::KeyedBlack, paintBar(true)));
-    list.push_back(make(135, "lightningFrames", PictureKind::KeyedBlack,
+        make(BitmapGridBg, "gridBg", PictureKind::Opaque, paintGrid(), 256, Dither::Diffuse));
+    list.push_back(make(BitmapFont, "font", PictureKind::KeyedBlack, makeFontSheet()));
+    list.push_back(make(BitmapCoilLightMask, "coilLightMask", PictureKind::Mask, coil));
+    list.push_back(make(BitmapCoilLightColours, "coilLightColours", PictureKind::Opaque, coil));
+    list.push_back(
+        make(BitmapBoltFrames, "boltFrames", PictureKind::KeyedBlack, paintBoltFrames()));
+    list.push_back(make(BitmapSoundIcon, "soundIcon", PictureKind::KeyedBlack, paintSoundIcon()));
+    list.push_back(make(BitmapBarOff, "barOff", PictureKind::KeyedBlack, paintBar(false)));
+    list.push_back(make(BitmapBarOn, "barOn", PictureKind::KeyedBlack, paintBar(true)));
+    list.push_back(make(BitmapLightningFrames, "lightningFrames", PictureKind::KeyedBlack,
                         paintLightningFrames(underLightning)));
-    list.push_back(make(137, "shardMask", PictureKind::Mask, paintShardFrames()));
-    list.push_back(
-        make(138, "hudPanel", PictureKind::Opaque, paintHudPanel(), 256, Dither::Diffuse));
+    list.push_back(make(BitmapShardMask, "shardMask", PictureKind::Mask, paintShardFrames()));
+    list.push_back(make(BitmapHudPanel, "hudPanel", PictureKind::Opaque, paintHudPanel(), 256,
+                        Dither::Diffuse));
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "sounds.h"
 
 #include "raster.h"
+#include "resource_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,11 +278,11 @@ std::vector<uint8_t> plasmaShot(int n)
 std::vector<Sound> makeSounds()
 {
     return {
-        {109, "deflect", ping(2218)},    {125, "arm", whine(9717)},
-        {134, "ballHit", zapThud(6313)}, {139, "explosion", explosion(12462)},
-        {140, "tick", tick(833)},        {141, "turn", whoosh(19361)},
-        {142, "select", blip(1823)},     {143, "discharge", discharge(6650)},
-        {145, "fire", plasmaShot(3364)},
+        {WaveDeflect, "deflect", ping(2218)},    {WaveArm, "arm", whine(9717)},
+        {WaveBallHit, "ballHit", zapThud(6313)}, {WaveExplosion, "explosion", explosion(12462)},
+        {WaveTick, "tick", tick(833)},           {WaveTurn, "turn", whoosh(19361)},
+        {WaveSelect, "select", blip(1823)},      {WaveDischarge, "discharge", discharge(6650)},
+        {WaveFire, "fire", plasmaShot(3364)},
     };
 }
 

@@ -22,6 +22,8 @@
 #include "screens/compose.h"
 #include "sound/sound.h"
 
+#include "resource_ids.h"
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -174,9 +176,9 @@ bool startup()
     setDefaultLights();
 
     // 11: the three models (their results are not looked at).
-    turretModel.loadFromResource(102);
-    carouselModel.loadFromResource(111);
-    eyeballModel.loadFromResource(121);
+    turretModel.loadFromResource(ModelTurret);
+    carouselModel.loadFromResource(ModelCarousel);
+    eyeballModel.loadFromResource(ModelEyeball);
 
     // 12: the 23 Surfaces, shardWhite filled with white.
     loadSurfaceSet(canvas, surfaces);

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+#include "resource_ids.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -60,34 +62,44 @@ void freeSurface(Surface* s);
 
 /** The 23 Surfaces, in creation order. */
 struct SurfaceSet {
-    Surface* arena = nullptr;            // 101
-    Surface* orbBody = nullptr;          // 103
-    Surface* ballFrames = nullptr;       // 105
-    Surface* ballMask = nullptr;         // 104
-    Surface* sparkMask = nullptr;        // 107
-    Surface* sparkColour = nullptr;      // 107
-    Surface* orbShadow = nullptr;        // 108
-    Surface* highScoresBg = nullptr;     // 113
-    Surface* mainMenuBg = nullptr;       // 114
-    Surface* optionsBg = nullptr;        // 115
-    Surface* logo = nullptr;             // 106
-    Surface* gridBg = nullptr;           // 116
-    Surface* font = nullptr;             // 118
-    Surface* coilLightColours = nullptr; // 123
-    Surface* coilLightMask = nullptr;    // 122
-    Surface* boltFrames = nullptr;       // 124
-    Surface* soundIcon = nullptr;        // 127
-    Surface* barOn = nullptr;            // 129
-    Surface* barOff = nullptr;           // 128
-    Surface* lightningFrames = nullptr;  // 135
-    Surface* shardWhite = nullptr;       // 137
-    Surface* shardMask = nullptr;        // 137
-    Surface* hudPanel = nullptr;         // 138
+    Surface* arena = nullptr;
+    Surface* orbBody = nullptr;
+    Surface* ballFrames = nullptr;
+    Surface* ballMask = nullptr;
+    Surface* sparkMask = nullptr;
+    Surface* sparkColour = nullptr;
+    Surface* orbShadow = nullptr;
+    Surface* highScoresBg = nullptr;
+    Surface* mainMenuBg = nullptr;
+    Surface* optionsBg = nullptr;
+    Surface* logo = nullptr;
+    Surface* gridBg = nullptr;
+    Surface* font = nullptr;
+    Surface* coilLightColours = nullptr;
+    Surface* coilLightMask = nullptr;
+    Surface* boltFrames = nullptr;
+    Surface* soundIcon = nullptr;
+    Surface* barOn = nullptr;
+    Surface* barOff = nullptr;
+    Surface* lightningFrames = nullptr;
+    Surface* shardWhite = nullptr;
+    Surface* shardMask = nullptr;
+    Surface* hudPanel = nullptr;
 };
 
-/** The bitmap numbers of the set, in creation order. */
-constexpr int kSurfaceBitmaps[23] = {101, 103, 105, 104, 107, 107, 108, 113, 114, 115, 106, 116,
-                                     118, 123, 122, 124, 127, 129, 128, 135, 137, 137, 138};
+/** The bitmap of each Surface of the set, in creation order. */
+constexpr int kSurfaceBitmaps[23] = {BitmapArena,         BitmapOrbBody,
+                                     BitmapBallFrames,    BitmapBallMask,
+                                     BitmapSparkMask,     BitmapSparkMask,
+                                     BitmapOrbShadow,     BitmapHighScoresBg,
+                                     BitmapMainMenuBg,    BitmapOptionsBg,
+                                     BitmapLogo,          BitmapGridBg,
+                                     BitmapFont,          BitmapCoilLightColours,
+                                     BitmapCoilLightMask, BitmapBoltFrames,
+                                     BitmapSoundIcon,     BitmapBarOn,
+                                     BitmapBarOff,        BitmapLightningFrames,
+                                     BitmapShardMask,     BitmapShardMask,
+                                     BitmapHudPanel};
 
 /** Makes all 23 Surfaces from the bitmap resources, then fills shardWhite with 0xFFFF. */
 void loadSurfaceSet(const Canvas2D& canvas, SurfaceSet& set);

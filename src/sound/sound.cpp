@@ -13,7 +13,7 @@ SoundEffect soundEffects[9];
 namespace {
 
 constexpr uint32_t kHeaderSize = sizeof(WaveHeader);
-constexpr int kFormatWaveId = 109; ///< the effect whose format the device is opened with
+constexpr int kFormatWaveId = WaveDeflect; ///< the effect whose format the device is opened with
 constexpr size_t kFormatOffset = 20;
 constexpr size_t kFormatEnd = 36;
 constexpr size_t kFirstChunk = 12;

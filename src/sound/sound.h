@@ -4,22 +4,26 @@
 
 #include "platform/platform.h"
 
+#include "resource_ids.h"
+
 #include <cstdint>
 
 /** The effects, in the order of their static instances. */
 enum SoundId : int {
-    SoundDeflect = 0,   ///< WAVE 109, an orb deflected by the turret
-    SoundArm = 1,       ///< WAVE 125, a coil arms
-    SoundBallHit = 2,   ///< WAVE 134, an orb hits the ball
-    SoundExplosion = 3, ///< WAVE 139, the ball explodes
-    SoundSelect = 4,    ///< WAVE 142
-    SoundTick = 5,      ///< WAVE 140
-    SoundTurn = 6,      ///< WAVE 141
-    SoundDischarge = 7, ///< WAVE 143, a coil discharges
-    SoundFire = 8,      ///< WAVE 145, a bolt is fired
+    SoundDeflect = 0,   ///< an orb deflected by the turret
+    SoundArm = 1,       ///< a coil arms
+    SoundBallHit = 2,   ///< an orb hits the ball
+    SoundExplosion = 3, ///< the ball explodes
+    SoundSelect = 4,    ///< a menu item is chosen
+    SoundTick = 5,      ///< a cursor or a setting moves
+    SoundTurn = 6,      ///< the carousel turns
+    SoundDischarge = 7, ///< a coil discharges
+    SoundFire = 8,      ///< a bolt is fired
 };
 
-constexpr int kSoundWaveIds[9] = {109, 125, 134, 139, 142, 140, 141, 143, 145};
+/** The WAVE of each effect, in the order of SoundId. */
+constexpr int kSoundWaveIds[9] = {WaveDeflect, WaveArm,  WaveBallHit,   WaveExplosion, WaveSelect,
+                                  WaveTick,    WaveTurn, WaveDischarge, WaveFire};
 
 class SoundEffect {
   public:
@@ -32,7 +36,7 @@ class SoundEffect {
 extern WaveOutHandle soundDevice;
 extern SoundEffect soundEffects[9];
 
-/** Opens the device with the format of WAVE 109 and loads and prepares the nine effects. */
+/** Opens the device with the format of the deflect WAVE and loads and prepares the nine effects. */
 void openSound();
 /** Copies the WAVE resource and points the header at its "data" chunk; false (nothing
  *  loaded) when the resource is missing or its chunks lie about their sizes. */
