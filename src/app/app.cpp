@@ -150,7 +150,7 @@ bool appStart()
 bool startup()
 {
     startedUp = false;
-    // 1-4: the window, full screen, at (0, 0) with the size of the screen.
+    // The window, full screen, at (0, 0) with the size of the screen.
     registerWindowClass(kWindowClass, kClassStyleRedraw, windowProc);
     program.window = createWindow(kWindowClass, kWindowTitle, kWindowVisible);
     setFullScreen(program.window, kFullScreenFlags);
@@ -158,46 +158,46 @@ bool startup()
     showWindow(program.window, kShowNormal);
     updateWindow(program.window);
 
-    // 5: the key device and its default key list.
+    // The key device and its default key list.
     GXOpenInput();
     program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
 
-    // 7: without a window and a render context there is no game.
+    // Without a window and a render context there is no game.
     if (program.window == nullptr || !renderer.attachWindow(program.window)) return false;
 
-    // 8: the display, cleared.
+    // The display, cleared.
     GXOpenDisplay(program.window, kGXFullScreen);
     if (void* screen = GXBeginDraw()) std::memset(screen, 0, kScreenBytes);
     GXEndDraw();
 
-    // 9-10: renderer settings and the default lights.
+    // Renderer settings and the default lights.
     renderer.lightingEnabled = 1;
     renderer.cullMode = CullNone;
     setDefaultLights();
 
-    // 11: the three models (their results are not looked at).
+    // The three models (their results are not looked at).
     turretModel.loadFromResource(ModelTurret);
     carouselModel.loadFromResource(ModelCarousel);
     eyeballModel.loadFromResource(ModelEyeball);
 
-    // 12: the 23 Surfaces, shardWhite filled with white.
+    // The 23 Surfaces of the 21 bitmaps, shardWhite filled with white.
     loadSurfaceSet(canvas, surfaces);
 
-    // 13-15: the spark glow target, the label tables, the coil positions.
+    // The spark glow target, the label tables, the coil positions.
     game.glowTarget = Rgb{0, 255, 64};
     buildLabelTables();
     placeCoils();
 
-    // 16-17: the random seed; the sound device and the nine effects.
+    // The random seed; the sound device and the nine effects.
     seedRandom(getTickCount());
     openSound();
 
-    // 18: the program's folder, where the data files live.
+    // The program's folder, where the data files live.
     char programPath[kPathCapacity];
     getModuleFileName(programPath, sizeof programPath);
     cutModuleFolder(programPath, program.ModuleFolder, sizeof program.ModuleFolder);
 
-    // 19: a suspended game is resumed, then its file is deleted.
+    // A suspended game is resumed, then its file is deleted.
     char path[kPathCapacity + 16];
     dataFilePath("mvemra.dat", path, sizeof path);
     const FileHandle suspended = openFile(path, kGenericRead, kOpenExisting, kAttributeHidden);
@@ -206,13 +206,13 @@ bool startup()
         deleteFile(path);
     }
 
-    // 20-21: the settings and high scores, then the device volume.
+    // The settings and high scores, then the device volume.
     dataFilePath("svemra.dat", path, sizeof path);
     loadSettingsFile(path);
     setDeviceVolume(settings.Volume);
 
-    // 22: the display formats are those of the screen drawing ("%02hu.%02hu.%02hu", "%i").
-    // 23: every menu cursor starts at its first item.
+    // Every menu cursor starts at its first item. (The texts of the times and key codes
+    // need no set-up: the screens format them as they draw.)
     for (int32_t& cursor : input.MenuCursor)
         cursor = 0;
 
@@ -344,9 +344,10 @@ void shutdown()
         keeper::programEnding();
     else
         keeper::programAbandoned();
-    // 1: the settings and high scores, unless start-up failed.
+    // The settings and high scores are written, unless start-up failed.
     if (startedUp) writeSettings();
-    // 2-6: keys, Surfaces, label tables, sound, the canvas destination.
+    // Then the key device, the Surfaces, the label tables, the sound and the canvas
+    // destination are let go.
     GXCloseInput();
     freeSurfaceSet(surfaces);
     freeLabelTables();

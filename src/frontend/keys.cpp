@@ -262,17 +262,17 @@ void actionPressed()
 
 void handleKeys()
 {
-    // A: while a binding is being captured, no other key does anything.
+    // While a binding is being captured, no other key does anything.
     if (input.KeyCapture != 0) {
         captureKey();
     } else {
-        // B: turning by the bindings, every frame while held.
+        // The turret turns by the Left and Right bindings, every frame while held.
         if (frontend.ScreenMode == Playing && game.paused == 0) {
             const double step = static_cast<double>(program.clock.dt * 3.9269909858703613f);
             if (held(input.KeyBindings[BindLeft])) game.aimAngle = game.aimAngle - step;
             if (held(input.KeyBindings[BindRight])) game.aimAngle = game.aimAngle + step;
         }
-        // C-F: the arrows.
+        // The arrow keys.
         horizontalArrow(kVkLeft);
         horizontalArrow(kVkRight);
         verticalArrow(kVkUp);
@@ -281,7 +281,7 @@ void handleKeys()
         // The name typed on a keyboard.
         typeName();
 
-        // G: Fire, one bolt per press.
+        // Fire shoots one bolt per press.
         if (pressed(input.KeyBindings[BindFire]) && game.paused == 0 &&
             frontend.ScreenMode == Playing && game.gameRunning != 0) {
             fireBolt();
@@ -291,7 +291,7 @@ void handleKeys()
             }
         }
 
-        // H, I: the Action key acts when pressed; the key buttons of Options start the
+        // The Action key acts when pressed; the key buttons of Options start the
         // capture when it is released, so that the Action key itself is not captured.
         const int action = actionKey();
         if (pressed(action)) actionPressed();
@@ -303,9 +303,10 @@ void handleKeys()
             }
         }
 
-        // J: Pause, also with the confirm box shown and without a game.
+        // Pause works on the play screen, also with the confirm box shown and without a
+        // game.
         if (pressed(input.KeyBindings[BindPause]) && frontend.ScreenMode == Playing) togglePause();
     }
-    // K: what is held now is "previous" for the next pass.
+    // What is held now is "previous" for the next pass.
     std::memcpy(program.keys.previous, program.keys.held, sizeof program.keys.previous);
 }
