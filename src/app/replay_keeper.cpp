@@ -122,7 +122,7 @@ std::string nameOf(const HighScoreEntry& entry)
  *  kept when the program ends) highlights it on the High Scores screen. */
 int rowOfNewEntry()
 {
-    const int row = input.MenuCursor[HighScores] - 1;
+    const int row = highScoresRowOf(input.MenuCursor[HighScores]);
     return row >= 0 && row < kTableRows ? row : -1;
 }
 

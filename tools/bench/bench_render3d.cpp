@@ -6,6 +6,7 @@
 #include "platform/resources.h"
 #include "render3d/model.h"
 #include "render3d/renderer.h"
+#include "resource_ids.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,7 +87,7 @@ void drawModel(benchmark::State& state, int resource, const CameraRecord& camera
 void BM_CarouselModel(benchmark::State& state)
 {
     // 38 triangles, mid-turn: backed away by 10 units and turned by 0.8 radians.
-    drawModel(state, 111, kTurningCamera, kMainLight, false,
+    drawModel(state, ModelCarousel, kTurningCamera, kMainLight, false,
               multiply(rotationY(0.8), translation(0, 0, 10)));
 }
 BENCHMARK(BM_CarouselModel);
@@ -94,7 +95,7 @@ BENCHMARK(BM_CarouselModel);
 void BM_EyeballModel(benchmark::State& state)
 {
     // 324 vertices in three parts, seen from where the Intro's camera stops.
-    drawModel(state, 121, kIntroCamera, kIntroLight, true, translation(0, 0, 0));
+    drawModel(state, ModelEyeball, kIntroCamera, kIntroLight, true, translation(0, 0, 0));
 }
 BENCHMARK(BM_EyeballModel);
 

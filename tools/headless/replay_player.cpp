@@ -141,7 +141,7 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
                 if (inNameEntry && !nameEntry && verdict.ended) {
                     // Entering the name highlights the row it took on the High Scores
                     // screen (also a name kept when the program ended during the entry).
-                    const int row = input.MenuCursor[HighScores] - 1;
+                    const int row = highScoresRowOf(input.MenuCursor[HighScores]);
                     if (row >= 0 && row < 10) verdict.name = nameOf(highScores.table[row]);
                 }
                 inNameEntry = nameEntry;
