@@ -27,12 +27,6 @@ constexpr std::chrono::seconds kLastBackoff{1800};
 /** An answer's body is read up to this size. */
 constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
-bool isGlyph(char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return c == '-' || c == '_' || c == '.' || c == '!' || c == '?' || c == ' ';
-}
-
 std::string trim(std::string_view text)
 {
     const size_t first = text.find_first_not_of(" \t\r");
@@ -214,11 +208,6 @@ bool isServerUrl(std::string_view url)
             c == '?' || c == '#' || c == '\\')
             return false;
     return true;
-}
-
-bool isBoardName(std::string_view name)
-{
-    return !name.empty() && name.size() <= 3 && std::all_of(name.begin(), name.end(), isGlyph);
 }
 
 Settings readSettings(const std::string& path, std::string* problems)

@@ -19,6 +19,8 @@
  *  runs.txt (one line per run the server stored: id, score in ms, name, timed or not). */
 #pragma once
 
+#include "frontend/board_name.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -40,8 +42,6 @@ struct Settings {
 /** http:// or https://, a host, and nothing that could change the request (no spaces,
  *  controls, query or fragment). */
 bool isServerUrl(std::string_view url);
-/** One to three glyphs of the game's name grid (A-Z, a-z, 0-9, - _ . ! ? and space). */
-bool isBoardName(std::string_view name);
 
 /** Reads the settings file; a missing file gives empty settings. A line it cannot use is
  *  skipped and said in *problems (one line each). */
