@@ -289,7 +289,10 @@ class StartedProgramTest : public testing::Test {
   protected:
     void SetUp() override
     {
-        folder = std::filesystem::path(testing::TempDir()) / "abrupt-end";
+        // One folder per case: CTest runs the cases at once, each in its own process.
+        folder = std::filesystem::path(testing::TempDir()) /
+                 (std::string("abrupt-end-") +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         resetProgramState();
