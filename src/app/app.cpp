@@ -18,7 +18,7 @@
 #include "gfx2d/font.h"
 #include "platform/door.h"
 #include "platform/random.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "screens/compose.h"
 #include "sound/sound.h"
 
@@ -354,33 +354,4 @@ void shutdown()
     closeSound();
     canvas.setDestination(nullptr);
     startedUp = false;
-}
-
-// Puts the program into the state of a fresh process: every global zero, the static
-// objects newly constructed.
-void resetProgramState()
-{
-    // A program that did not shut down (a tool that started it and plays a replay next)
-    // still owns its sound buffers and surfaces: they are freed, not dropped.
-    closeSound();
-    freeSurfaceSet(surfaces);
-    renderer.~Renderer3D();
-    new (&renderer) Renderer3D();
-    canvas = Canvas2D();
-    for (Model3D* model : {&turretModel, &carouselModel, &eyeballModel}) {
-        model->~Model3D();
-        new (model) Model3D();
-    }
-    for (SoundEffect& effect : soundEffects) {
-        effect.~SoundEffect();
-        new (&effect) SoundEffect();
-    }
-    soundDevice = nullptr;
-    surfaces = SurfaceSet{};
-    program = ProgramState{};
-    settings = Settings{};
-    game = GameState{};
-    frontend = FrontEndState{};
-    input = InputState{};
-    highScores = HighScoreState{};
 }

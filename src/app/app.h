@@ -34,10 +34,6 @@ void startAtHighScores(int cursor);
 
 /** The three light records as start-up sets them (MainLight, PlayLight, IntroLight). */
 void setDefaultLights();
-/** Before a second run of the program in the same process (the runner's tests, the
- *  browser's restart after the page was hidden): the static objects constructed anew and
- *  every subsystem's state back to its first value. */
-void resetProgramState();
 /** Every frame after the message and the keys: the frame clock, the carousel, the Intro
  *  or the game step with the check for its end, and the rebase of the game's timers. */
 void updateFrame();

@@ -145,7 +145,7 @@ int play(const char* server)
         for (std::string dropped; device::takeDroppedFile(&dropped); watched = true)
             watchFile(dropped);
         if (!watched) break;
-        resetProgramState();
+        renewWorld();
         if (row >= 0) startAtHighScores(row + 1);
         code = appMain(0);
     }

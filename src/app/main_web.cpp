@@ -14,7 +14,7 @@
 #include "platform/replay.h"
 #include "platform/web/web.h"
 #include "program/program.h"
-#include "program/settings.h"
+#include "program/world.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -45,7 +45,7 @@ EM_BOOL onWatchFrame(double /*time*/, void* userData)
     ++runNumber;
     if (returnTo > 0) {
         // Back where the player chose the row.
-        resetProgramState();
+        renewWorld();
         startAtHighScores(returnTo);
         if (startProgram() != 0) return false;
     }
@@ -81,7 +81,7 @@ void finish()
     std::vector<uint8_t> bytes;
     if (row >= 0 && keeper::tableReplay(row, &bytes) && startWatching(bytes, row + 1)) return;
     if (row >= 0) {
-        resetProgramState();
+        renewWorld();
         startAtHighScores(row + 1);
         if (startProgram() != 0) return;
     }
@@ -130,7 +130,7 @@ void onGameFinished(const std::vector<uint8_t>& replay, const std::string& name)
  *  runs, 0 when start-up failed (the shutdown has then run already). */
 int startProgram()
 {
-    resetProgramState();
+    renewWorld();
     web::reset();
     // Every game is recorded: replays/ in the data folder, kept in the site's storage; the
     // page hears of each game's start and final replay (its client of the online board).

@@ -79,7 +79,7 @@ bool startSegment(size_t k)
     Watch& w = state();
     w.segment = k;
     w.paceSet = false;
-    resetProgramState();
+    renewWorld();
     door::startPlayback(w.replay.segments[k]);
     door::setLiveMessageHandler(onLiveMessage);
     if (appStart()) return true;

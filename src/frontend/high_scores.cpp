@@ -2,8 +2,6 @@
  *  pending entry. */
 #include "frontend/high_scores.h"
 
-HighScoreState highScores;
-
 int insertHighScore()
 {
     HighScoreEntry* const table = highScores.table;

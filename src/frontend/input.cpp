@@ -14,8 +14,6 @@
 
 #include <cstring>
 
-InputState input;
-
 namespace inputdetail {
 
 void menuEffect(SoundId id)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frontend/menu_items.h"
+#include "program/world.h"
 
 #include <cstdint>
 
@@ -16,18 +17,6 @@ constexpr int kVkEscape = 27;
 constexpr int kVkBackspace = 8;
 constexpr int kVkShift = 16;
 constexpr int kVkNumpad0 = 96;
-
-struct InputState {
-    uint16_t KeyBindings[4] = {}; ///< Fire, Pause, Left, Right
-    int32_t MenuCursor[8] = {};   ///< indexed by screen mode
-    int32_t ConfirmChoice = 0;    ///< 0 Yes, 1 No
-    uint8_t ConfirmBox = 0;
-    uint8_t KeyCapture = 0;
-    uint16_t captureIndex = 0;  ///< binding index 0..3 being captured
-    uint16_t fireButtonKey = 0; ///< the code the port's fire button holds down, or 0
-};
-
-extern InputState input;
 
 /** One pass of key handling, once per frame after message dispatch: key capture, turning,
  *  the arrows, Fire, the Action key, Pause; ends by copying held into previous. */

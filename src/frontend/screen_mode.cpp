@@ -4,12 +4,10 @@
 
 #include "game/game.h"
 #include "program/program.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "sound/sound.h"
 
 #include <cmath>
-
-FrontEndState frontend;
 
 namespace {
 

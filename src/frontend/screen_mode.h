@@ -1,7 +1,7 @@
 /** @file screen_mode.h  Screen modes, the menu carousel and the Intro. */
 #pragma once
 
-#include "render3d/renderer.h"
+#include "program/world.h"
 
 #include <cstdint>
 
@@ -20,18 +20,6 @@ constexpr double kFaceMainMenu = 3.1415927410125732;
 constexpr double kFaceHighScores = 1.5707963705062866;
 constexpr double kFaceOptions = 0.0;
 constexpr double kFacePlaying = 4.71238911151886;
-
-struct FrontEndState {
-    int32_t ScreenMode = 0;
-    int32_t PendingMode = 0;
-    double CarouselAngle = 0.0;
-    double CarouselTarget = 0.0;
-    float CarouselOffset = 0.0f;
-    float IntroTimer = 0.0f;
-    CameraRecord camera{}; ///< the current camera, set by entering a mode
-};
-
-extern FrontEndState frontend;
 
 /** The carousel angle at which a screen faces the camera (Options, and any mode without
  *  a face of its own, give 0). */

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "program/settings.h"
+#include "program/world.h"
 
 #include <cstdint>
 

@@ -6,10 +6,8 @@
 #include "platform/numeric.h"
 #include "platform/random.h"
 #include "program/program.h"
-#include "program/settings.h"
+#include "program/world.h"
 #include "sound/sound.h"
-
-GameState game;
 
 namespace {
 

@@ -1,85 +1,12 @@
 /** @file game.h  The state of a game: variables, the five pools and their records,
- *  and the operations that start, pause and advance a game.
- *
- *  Bolt, Orb and Spark are raw records of the suspended-game file: their sizes and
- *  field offsets are part of that file's format. */
+ *  and the operations that start, pause and advance a game. The state itself is
+ *  `game`, a part of the world (program/world.h). */
 #pragma once
+
+#include "program/world.h"
 
 #include <cstddef>
 #include <cstdint>
-
-struct Coil {
-    int32_t state; ///< 0 dark, 1 lit, 2 hit flash
-    int32_t x;
-    int32_t y;
-    uint32_t hitFlashEnd;
-    uint32_t armTick;
-    uint8_t armedSoundPlayed;
-};
-
-struct Bolt {
-    float x, y, vx, vy;
-    uint8_t active;
-    uint8_t padding[3];
-    int32_t frame;
-    float charge;
-};
-static_assert(sizeof(Bolt) == 28 && offsetof(Bolt, active) == 16 && offsetof(Bolt, frame) == 20 &&
-              offsetof(Bolt, charge) == 24);
-
-struct Orb {
-    float x, y, vx, vy;
-    float fade;
-    uint8_t active;
-    uint8_t padding[3];
-    uint32_t reserved;
-};
-static_assert(sizeof(Orb) == 28 && offsetof(Orb, fade) == 16 && offsetof(Orb, active) == 20 &&
-              offsetof(Orb, reserved) == 24);
-
-struct Spark {
-    float x, y, angle, angularSpeed;
-    uint8_t visible;
-    uint8_t padding[3];
-    int32_t trailIndex;
-};
-static_assert(sizeof(Spark) == 24 && offsetof(Spark, visible) == 16 &&
-              offsetof(Spark, trailIndex) == 20);
-
-struct Shard {
-    float x, y, vx, vy;
-    uint8_t active;
-    int32_t frame;
-};
-
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-struct GameState {
-    int32_t energy;
-    float gameSpeed;
-    double aimAngle;
-    uint32_t gameStartTick;
-    uint32_t pauseStartTick;
-    uint8_t paused;
-    uint8_t gameRunning;
-    uint32_t explosionEndTick;
-    int32_t ballFrame;
-    uint8_t strikeFlash;
-    Rgb glowTarget;
-    Rgb glowColour;
-    Coil coils[4];
-    Bolt bolts[10];
-    Orb orbs[10];
-    Spark sparks[64];
-    Shard shards[5];
-    /** The 16-bit pixel value of `glowColour`, as the spark colour surface was last
-     *  filled with it by the glow update. */
-    uint16_t sparkPixel;
-};
-
-extern GameState game;
 
 /** Puts the four coils at their places in the arena (once, at program start). */
 void placeCoils();

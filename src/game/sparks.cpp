@@ -6,8 +6,7 @@
 #include "platform/numeric.h"
 #include "platform/random.h"
 #include "program/program.h"
-#include "program/settings.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "sound/sound.h"
 
 #include <cstring>

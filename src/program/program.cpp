@@ -1,13 +1,10 @@
 /** @file program.cpp  The shared program state, the frame clock and the data-file paths. */
 #include "program/program.h"
 
-#include "program/settings.h"
+#include "program/world.h"
 
 #include <cstdio>
 #include <cstring>
-
-ProgramState program;
-Settings settings;
 
 void cutModuleFolder(const char* path, char* folder, size_t capacity)
 {

@@ -3,44 +3,10 @@
  *  shell sets it up and every subsystem above the drawing libraries reads it. */
 #pragma once
 
-#include "platform/platform.h"
-#include "render3d/renderer.h"
+#include "program/world.h"
 
 #include <cstddef>
 #include <cstdint>
-
-struct KeyState {
-    uint8_t held[256];
-    uint8_t previous[256];
-};
-
-struct StylusState {
-    uint8_t down;
-    int32_t x;
-    int32_t y;
-};
-
-struct FrameClock {
-    uint32_t tick; ///< milliseconds, the time of the current frame
-    float dt;      ///< seconds between the previous frame and this one
-};
-
-constexpr size_t kPathCapacity = 260;
-
-struct ProgramState {
-    uint8_t Running;
-    WindowHandle window;
-    char ModuleFolder[kPathCapacity];
-    GXKeyList keyList;
-    KeyState keys;
-    StylusState stylus;
-    FrameClock clock;
-    LightRecord MainLight;
-    LightRecord PlayLight;
-    LightRecord IntroLight;
-};
-
-extern ProgramState program;
 
 /** The Action key: the code at byte offset 84 of the key list. */
 inline uint16_t actionKey() { return keyCodeAt(program.keyList, 84); }

@@ -4,7 +4,7 @@
 
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "screens/front_screens.h"
 #include "screens/play_screen.h"
 

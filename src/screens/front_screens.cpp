@@ -9,7 +9,7 @@
 #include "frontend/settings_file.h"
 #include "gfx2d/font.h"
 #include "program/program.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "screens/screen_draw.h"
 #include "screens/time_text.h"
 

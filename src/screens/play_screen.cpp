@@ -11,7 +11,7 @@
 #include "gfx2d/font.h"
 #include "platform/numeric.h"
 #include "program/program.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "screens/screen_draw.h"
 #include "screens/time_text.h"
 

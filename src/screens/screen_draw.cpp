@@ -3,7 +3,7 @@
 
 #include "gfx2d/font.h"
 #include "platform/numeric.h"
-#include "program/statics.h"
+#include "program/world.h"
 
 #include <algorithm>
 #include <climits>

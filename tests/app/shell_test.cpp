@@ -8,7 +8,7 @@
 #include "headless/runner.h"
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
-#include "program/statics.h"
+#include "program/world.h"
 
 #include <gtest/gtest.h>
 
@@ -295,7 +295,7 @@ class StartedProgramTest : public testing::Test {
                   testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        resetProgramState();
+        renewWorld();
         headless::reset();
         headless::setModulePath((folder / "vemraball-headless").string());
         ASSERT_TRUE(appStart());
@@ -303,7 +303,7 @@ class StartedProgramTest : public testing::Test {
     void TearDown() override
     {
         if (!ended) end();
-        resetProgramState();
+        renewWorld();
         headless::reset();
     }
     void end()

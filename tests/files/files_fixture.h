@@ -48,6 +48,19 @@ class FilesFixture : public gametest::GameFixture {
         char pattern[] = "/tmp/vemra-files-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
+        useFolder();
+    }
+
+    /** A later start in the same folder: the world of a fresh process, as the game
+     *  fixture has it, with this program folder. */
+    void resetWorld()
+    {
+        GameFixture::resetWorld();
+        useFolder();
+    }
+
+    void useFolder()
+    {
         std::snprintf(program.ModuleFolder, sizeof program.ModuleFolder, "%s/", folder.c_str());
         program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
         program.Running = 1;

@@ -11,7 +11,7 @@
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +65,7 @@ class FrontEnd : public ::testing::Test {
         }
         setResourceTable(ResourceTable{entries, 9});
 
-        program = ProgramState{};
-        game = GameState{};
-        input = InputState{};
-        frontend = FrontEndState{};
-        settings = Settings{};
-        highScores = HighScoreState{};
+        renewWorld();
         resetHighScores();
 
         program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);

@@ -53,9 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
 
-    settings = Settings{};
-    highScores = HighScoreState{};
-    input = InputState{};
+    renewWorld();
     loadSettingsFile(path.c_str());
     if (!writeSettingsFile(path.c_str())) std::abort();
 

@@ -38,6 +38,7 @@ constexpr uint32_t kFrameLengths[] = {0, 1, 16, 33, 100, 250, 2000, 65000};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    renewWorld();
     std::snprintf(program.ModuleFolder, sizeof program.ModuleFolder, "%s/", folder());
     const std::string path = std::string(folder()) + "/mvemra.dat";
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
@@ -50,14 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     headless::reset();
     uint32_t tick = 0xFFFF0000u + (size != 0 ? data[0] : 0) * 1000u; // near the wrap
     headless::setTick(tick);
-    game = GameState{};
     placeCoils();
     game.glowTarget = Rgb{0, 255, 64};
-    settings = Settings{};
     settings.SoundOn = 1;
-    highScores = HighScoreState{};
     resetHighScores();
-    frontend = FrontEndState{};
     program.Running = 1;
 
     const FileHandle file = openFile(path.c_str(), kGenericRead, kOpenExisting, kAttributeHidden);

@@ -12,7 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "platform/resources.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "sound/sound.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +75,8 @@ class GameFixture : public ::testing::Test {
     void SetUp() override
     {
         headless::reset();
-        resetWorld();
         setResourceTable(soundFixture());
-        openSound();
-        headless::takeSoundLog();
+        resetWorld();
     }
 
     void TearDown() override
@@ -87,15 +85,14 @@ class GameFixture : public ::testing::Test {
         useEmbeddedResources();
     }
 
-    /** Zeroed game, settings, table and front end; the clock at kStart; seed 1. */
+    /** The world of a fresh process with its sound open, on the playing screen; the clock
+     *  at kStart; seed 1. */
     static void resetWorld()
     {
         headless::setTick(kStart);
-        game = GameState{};
-        settings = Settings{};
-        highScores = HighScoreState{};
-        input = InputState{};
-        frontend = FrontEndState{};
+        renewWorld();
+        openSound();
+        headless::takeSoundLog();
         frontend.ScreenMode = Playing;
         placeCoils();
         game.glowTarget = Rgb{0, 255, 64};

@@ -3,7 +3,7 @@
 #include "game/game_fixture.h"
 
 #include "frontend/game_end.h"
-#include "program/statics.h"
+#include "program/world.h"
 
 #include <climits>
 #include <cmath>

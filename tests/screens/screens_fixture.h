@@ -13,7 +13,8 @@
 #include "gfx2d/font.h"
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
-#include "program/statics.h"
+#include "program/world.h"
+#include "resource_ids.h"
 #include "screens/compose.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,7 @@ class ScreensTest : public testing::Test {
     void SetUp() override
     {
         headless::reset();
+        renewWorld();
         useEmbeddedResources();
         registerWindowClass(
             "DIZIREVOD", 0,
@@ -90,21 +92,15 @@ class ScreensTest : public testing::Test {
         WindowHandle window = createWindow("DIZIREVOD", "Vemra Ball", kWindowVisible);
         ASSERT_NE(window, nullptr);
         moveWindow(window, 0, 0, 240, 320, false);
-        if (!renderer.attached()) {
-            ASSERT_TRUE(renderer.attachWindow(window));
-        }
+        ASSERT_TRUE(renderer.attachWindow(window));
         ASSERT_EQ(GXOpenDisplay(window, kGXFullScreen), 1);
         program.keyList = GXGetDefaultKeys(kGXLandscapeKeys);
 
-        static bool loaded = false;
-        if (!loaded) {
-            ASSERT_TRUE(turretModel.loadFromResource(102));
-            ASSERT_TRUE(carouselModel.loadFromResource(111));
-            ASSERT_TRUE(eyeballModel.loadFromResource(121));
-            loadSurfaceSet(canvas, surfaces);
-            buildLabelTables();
-            loaded = true;
-        }
+        ASSERT_TRUE(turretModel.loadFromResource(ModelTurret));
+        ASSERT_TRUE(carouselModel.loadFromResource(ModelCarousel));
+        ASSERT_TRUE(eyeballModel.loadFromResource(ModelEyeball));
+        loadSurfaceSet(canvas, surfaces);
+        buildLabelTables();
         ASSERT_NE(surfaces.font, nullptr);
         ASSERT_NE(surfaces.font->pixels, nullptr);
         ASSERT_NE(labels.ConfirmLabels, nullptr);
@@ -113,11 +109,8 @@ class ScreensTest : public testing::Test {
         setDefaultLights();
         program.clock = FrameClock{100000, 0.02f};
 
-        game = GameState{};
         game.energy = 100;
         placeCoils();
-        input = InputState{};
-        frontend = FrontEndState{};
         applyDefaultSettings();
         highScores.NewEntry = HighScoreEntry{};
 

@@ -6,7 +6,7 @@
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "screens/compose.h"
 
 #include <benchmark/benchmark.h>

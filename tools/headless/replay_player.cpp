@@ -116,7 +116,7 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
     bool suspendedLeft = false;
     for (size_t k = 0; k < r.segments.size(); ++k) {
         const std::string segment = "run " + std::to_string(k + 1);
-        resetProgramState();
+        renewWorld();
         headless::reset();
         headless::setModulePath("/replay/vemraball-headless");
         door::startPlayback(r.segments[k]);

@@ -14,7 +14,7 @@
 #include "platform/device.h"
 #include "platform/headless/headless.h"
 #include "png/png_io.h"
-#include "program/statics.h"
+#include "program/world.h"
 #include "sound/sound.h"
 
 #include <charconv>
@@ -184,7 +184,7 @@ bool parseScript(std::istream& in, std::vector<RunnerCommand>* commands, std::st
 int runScript(const RunnerOptions& options, const std::vector<RunnerCommand>& commands,
               std::ostream& out, std::ostream& err)
 {
-    resetProgramState();
+    renewWorld();
     headless::reset();
     headless::setTick(options.startTick);
     headless::failNextWindow(options.failWindow);

@@ -32,7 +32,7 @@ void press(uint32_t key)
 /** One game of `passes` play frames; the time of each frame in microseconds. */
 std::vector<double> playOnce(long passes)
 {
-    resetProgramState();
+    renewWorld();
     headless::reset();
     headless::setTick(5000);
     headless::setModulePath("/tmp/vemra-frame-timer");
