@@ -261,8 +261,61 @@ async function keysIntoGame(page) {
   return until(page, '!p.paused && p.gameRunning');
 }
 
+/** The on-screen buttons by their action. */
+const Button = { Fire: 0, Pause: 1, Left: 2, Right: 3 };
+
+/** Taps from the Intro through the main menu into a new game, running; resolves to its
+ *  probe. */
+async function tapIntoGame(page) {
+  await until(page, 'p.running');
+  await tap(page, 120, 160); // a tap ends the Intro
+  await until(page, `p.mode === ${Mode.MainMenu}`);
+  await tap(page, 130, 96); // Play Game
+  await until(page, `p.mode === ${Mode.Playing}`);
+  await tap(page, 120, 108); // New Game in the pause menu
+  await until(page, 'p.gameRunning && p.paused');
+  await touchButton(page, Button.Pause);
+  return until(page, '!p.paused');
+}
+
+/** A touch drag on the picture: down at game pixel `from`, through `to`, resting there for
+ *  `rest` frames. */
+async function drag(page, from, to, rest) {
+  const a = await pagePoint(page, from[0], from[1]);
+  const b = await pagePoint(page, to[0], to[1]);
+  await page.touchscreen.touchStart(a.x, a.y);
+  await frames(page, 2);
+  for (let i = 1; i <= 4; i++) {
+    await page.touchscreen.touchMove(a.x + (b.x - a.x) * i / 4, a.y + (b.y - a.y) * i / 4);
+    await frames(page, 1);
+  }
+  await frames(page, rest);
+  await page.touchscreen.touchEnd();
+  await frames(page, 2);
+}
+
+/** Plays the running game to its end with touch only: for the first 36 seconds the turret
+ *  is dragged onto each coil in turn and fires at it (a disarmed coil cannot discharge), so
+ *  that the game lasts beyond the tenth best time; then it fires between the coils until
+ *  the ball is gone. Resolves to the state after the end. */
+async function touchPlayToTheEnd(page) {
+  const coils = [[24, 26], [215, 24], [215, 210], [26, 214]];
+  const between = [[120, 300], [10, 120], [120, 10], [230, 120]];
+  const start = Date.now();
+  let state = await probe(page);
+  for (let round = 0; state.gameRunning && round < 1000; round++) {
+    const defend = Date.now() - start < 36000;
+    const [x, y] = (defend ? coils : between)[round % 4];
+    await drag(page, [120, 160], [x, y], defend ? 20 : 10);
+    await touchButton(page, Button.Fire);
+    state = await probe(page);
+  }
+  await frames(page, 5);
+  return probe(page);
+}
+
 module.exports = {
   ROOT, SITE, LIMIT, Mode, PHONE, DESKTOP, serve, launch, open, watchErrors, probe, until,
   pagePoint, tap, click, press, frames, buttonCentre, touchButton, storedFiles, spyOnPosts,
-  layers, keysIntoGame,
+  layers, keysIntoGame, Button, tapIntoGame, drag, touchPlayToTheEnd,
 };

@@ -2,8 +2,8 @@
  * @file page_touch.test.js  The game on an emulated phone, with touch only: the on-screen
  * buttons sit outside the picture and are large enough for a finger; touches never scroll,
  * zoom, select or open a menu; taps take the game through the menus into play, a drag aims,
- * the buttons fire and pause and follow a rebinding; and a whole game is played to its end
- * and its score entered, kept over a reload.
+ * the buttons fire and pause and follow a rebinding. A whole game played with touch is in
+ * page_roundtrip.test.js.
  */
 'use strict';
 
@@ -22,34 +22,6 @@ const PAUSE = 1;
 async function phone() {
   const context = await browser.createBrowserContext();
   return h.open(context, server.url, h.PHONE);
-}
-
-/** Taps from the Intro through the main menu into a new game, running. */
-async function tapIntoGame(page) {
-  await h.until(page, 'p.running');
-  await h.tap(page, 120, 160); // a tap ends the Intro
-  await h.until(page, `p.mode === ${h.Mode.MainMenu}`);
-  await h.tap(page, 130, 96); // Play Game
-  await h.until(page, `p.mode === ${h.Mode.Playing}`);
-  await h.tap(page, 120, 108); // New Game in the pause menu
-  await h.until(page, 'p.gameRunning && p.paused');
-  await h.touchButton(page, PAUSE);
-  return h.until(page, '!p.paused');
-}
-
-/** A drag on the picture: down at `from`, through `to`, resting there for `rest` frames. */
-async function drag(page, from, to, rest) {
-  const a = await h.pagePoint(page, from[0], from[1]);
-  const b = await h.pagePoint(page, to[0], to[1]);
-  await page.touchscreen.touchStart(a.x, a.y);
-  await h.frames(page, 2);
-  for (let i = 1; i <= 4; i++) {
-    await page.touchscreen.touchMove(a.x + (b.x - a.x) * i / 4, a.y + (b.y - a.y) * i / 4);
-    await h.frames(page, 1);
-  }
-  await h.frames(page, rest);
-  await page.touchscreen.touchEnd();
-  await h.frames(page, 2);
 }
 
 test('buttons beside the picture; no scrolling, zooming, selecting or menus', async () => {
@@ -79,7 +51,7 @@ test('buttons beside the picture; no scrolling, zooming, selecting or menus', as
     assert.equal(page1.userSelect, 'none');
     assert.equal(page1.menuPrevented, true);
     // A long swipe and a double tap leave the page where it was, unzoomed, nothing selected.
-    await drag(page, [120, 300], [120, 10], 1);
+    await h.drag(page, [120, 300], [120, 10], 1);
     await h.tap(page, 60, 60);
     await h.tap(page, 60, 60);
     const after = await page.evaluate(() => ({
@@ -96,12 +68,12 @@ test('buttons beside the picture; no scrolling, zooming, selecting or menus', as
 test('taps into play; a drag aims; the buttons fire and pause', async () => {
   const { page, errors } = await phone();
   try {
-    const start = await tapIntoGame(page);
+    const start = await h.tapIntoGame(page);
     // Aim at the right edge, then at the bottom: the turret turns towards the finger.
-    await drag(page, [120, 60], [230, 120], 20);
+    await h.drag(page, [120, 60], [230, 120], 20);
     const right = await h.probe(page);
     assert.ok(Math.abs(right.aimAngle - Math.PI / 2) < 0.2, `aim ${right.aimAngle}`);
-    await drag(page, [230, 120], [120, 300], 30);
+    await h.drag(page, [230, 120], [120, 300], 30);
     const down = await h.probe(page);
     assert.ok(Math.abs(Math.abs(down.aimAngle) - Math.PI) < 0.2, `aim ${down.aimAngle}`);
     assert.notEqual(down.aimAngle, start.aimAngle);
@@ -139,60 +111,6 @@ test('the Fire button sends the key bound to Fire after a rebinding', async () =
     await h.until(page, '!p.paused');
     await h.touchButton(page, FIRE);
     await h.until(page, 'p.bolts > 0');
-    assert.deepEqual(errors, []);
-  } finally {
-    await page.browserContext().close();
-  }
-});
-
-/** Plays the running game to its end with touch only: for the first 36 seconds the turret
- *  is dragged onto each coil in turn and fires at it (a disarmed coil cannot discharge), so
- *  that the game lasts beyond the tenth best time; then it fires between the coils until
- *  the ball is gone. Resolves to the state after the end. */
-async function playToTheEnd(page) {
-  const coils = [[24, 26], [215, 24], [215, 210], [26, 214]];
-  const between = [[120, 300], [10, 120], [120, 10], [230, 120]];
-  const start = Date.now();
-  let state = await h.probe(page);
-  for (let round = 0; state.gameRunning && round < 1000; round++) {
-    const defend = Date.now() - start < 36000;
-    const [x, y] = (defend ? coils : between)[round % 4];
-    await drag(page, [120, 160], [x, y], defend ? 20 : 10);
-    await h.touchButton(page, FIRE);
-    state = await h.probe(page);
-  }
-  await h.frames(page, 5);
-  return h.probe(page);
-}
-
-test('a whole game with touch only, its score entered and kept over a reload', async () => {
-  const { page, errors } = await phone();
-  try {
-    await tapIntoGame(page);
-    // A game whose time is not among the ten best ends on the play screen; another one
-    // starts from the pause menu.
-    let end = await playToTheEnd(page);
-    for (let attempt = 1; end.mode !== h.Mode.NameEntry && attempt < 3; attempt++) {
-      assert.equal(end.gameRunning, false, 'the game ended');
-      await h.tap(page, 120, 108); // New Game
-      await h.until(page, 'p.gameRunning && p.paused');
-      await h.touchButton(page, PAUSE);
-      await h.until(page, '!p.paused');
-      end = await playToTheEnd(page);
-    }
-    assert.equal(end.gameRunning, false, 'the game ended');
-    assert.equal(end.mode, h.Mode.NameEntry, 'a time among the ten best');
-    // The name: two taps on the letter sheet, then Done.
-    await h.tap(page, 57, 30);
-    await h.tap(page, 71, 30);
-    await h.tap(page, 38, 170);
-    const table = await h.until(page, `p.mode !== ${h.Mode.NameEntry}`);
-    const score = table.scores.find((s) => !end.scores.includes(s));
-    assert.ok(score > 30000, `a new score in ${table.scores}`);
-
-    await page.reload({ waitUntil: 'load' });
-    const again = await h.until(page, 'p.running');
-    assert.deepEqual(again.scores, table.scores);
     assert.deepEqual(errors, []);
   } finally {
     await page.browserContext().close();
