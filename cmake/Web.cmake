@@ -105,7 +105,7 @@ target_link_options(vemraball-headless-wasm PRIVATE ${_vemra_wasm_options}
 set_target_properties(vemraball-headless-wasm PROPERTIES
   OUTPUT_NAME vemraball-headless SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VEMRA_RUNNER_DIR})
 
-# --- the frame timer (tests/web/bench.js compares it with the native one) -----------------
+# --- the frame timer (web/tools/bench.js compares it with the native one) -----------------
 add_executable(vemra-frame-timer ${PROJECT_SOURCE_DIR}/web/tools/frame_timer.cpp)
 target_link_libraries(vemra-frame-timer PRIVATE vemra_core vemra_platform_headless vemra_resources)
 target_link_options(vemra-frame-timer PRIVATE ${_vemra_wasm_options} -sENVIRONMENT=node

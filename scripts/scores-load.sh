@@ -14,9 +14,9 @@
 #
 # Builds the server, the load tool and the runner (Release, build/scores-load), and records
 # the replays it sends once, with the runner: three-minute sessions at 60 passes a second,
-# each with a busy game of its own (tests/scores/make_session.py with one seed each), kept
+# each with a busy game of its own (tools/scores/make_session.py with one seed each), kept
 # in build/scores-load/replays/. PostgreSQL runs in a throwaway cluster
-# (tests/scores/pg_cluster.sh).
+# (tests/tools/scores/pg_cluster.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -55,7 +55,7 @@ if [ "$have" -lt "$wanted" ]; then
     record() {
         local seed=$1 dir
         dir=$(mktemp -d)
-        python3 tests/scores/make_session.py "$seed" > "$dir/script"
+        python3 tools/scores/make_session.py "$seed" > "$dir/script"
         "$runner" --data-dir "$dir" --start-tick $((5000 + seed)) \
             --record "$replays/session-$(printf %05d "$seed").vbr" "$dir/script" > /dev/null
         rm -rf "$dir"
@@ -69,13 +69,13 @@ work=$(mktemp -d /tmp/vemra-load.XXXXXX)
 server_pid=
 cleanup() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-    [ "$engine" = postgresql ] && tests/scores/pg_cluster.sh stop "$work/pg.url" || true
+    [ "$engine" = postgresql ] && tests/tools/scores/pg_cluster.sh stop "$work/pg.url" || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 if [ "$mode" = kill ]; then
-    VEMRA_REPLAYS=$replays tests/scores/kill_test.sh "$server" "$load" "$engine" \
+    VEMRA_REPLAYS=$replays tests/tools/scores/kill_test.sh "$server" "$load" "$engine" \
         "$submissions" "$clients"
     exit 0
 fi
@@ -83,7 +83,7 @@ fi
 case "$engine" in
     sqlite) db="sqlite:$work/scores.db" ;;
     postgresql)
-        tests/scores/pg_cluster.sh start "$work/pg.url"
+        tests/tools/scores/pg_cluster.sh start "$work/pg.url"
         db=$(cat "$work/pg.url")
         ;;
 esac

@@ -17,7 +17,7 @@
  *    from a table of atan c, atan z = atan c + atan((z - c) / (1 + z c)) with the Taylor
  *    series of atan on |u| <= 1/128, then placed in its octant with pi/2 and pi.
  *
- *  The tables and constants come from tests/platform_maths/maths_constants.py, which
+ *  The tables and constants come from tools/maths/maths_constants.py, which
  *  derives them with exact integer arithmetic (Machin's formula for pi, Taylor series). */
 #include "platform/maths.h"
 

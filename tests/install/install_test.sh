@@ -25,7 +25,7 @@ if ! git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     exit 77
 fi
 game=
-. "$source_dir/tests/window/window_lib.sh"
+. "$source_dir/tests/platform/sdl/window_lib.sh"
 
 # The tracked files only, with their contents in the working tree.
 mkdir -p "$work/tree"

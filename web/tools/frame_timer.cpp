@@ -1,6 +1,6 @@
 /** @file frame_timer.cpp  vemra-frame-timer [PASSES]: the cost of the game's frames on this
  *  build, native or WebAssembly, so that the two can be compared in one run
- *  (tests/web/bench.js). It plays a game on the headless backend (a virtual clock of 33 ms a
+ *  (web/tools/bench.js). It plays a game on the headless backend (a virtual clock of 33 ms a
  *  frame; the turret turns and fires all the time, so bolts, orbs, sparks and coils keep
  *  the frame busy) and times each pass of the main loop. The same game is played five times
  *  (the virtual clock makes each the same) and each frame keeps its fastest time, so that a

@@ -1,7 +1,7 @@
 /** @file suspend_file_test.cpp  The suspended-game file: exact bytes, the create-new rule,
  *  resuming from a hand-made file, a day between suspension and resumption, short files
  *  and hostile values. */
-#include "files/files_fixture.h"
+#include "frontend/files_fixture.h"
 
 #include "frontend/suspend_file.h"
 

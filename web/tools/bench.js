@@ -12,7 +12,7 @@ const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
-const h = require('./harness.js');
+const h = require('../../tests/web/harness.js');
 
 function frameTimer(command, args) {
   const r = spawnSync(command, args, { encoding: 'utf8' });

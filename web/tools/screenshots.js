@@ -6,7 +6,7 @@
 'use strict';
 
 const path = require('node:path');
-const h = require('./harness.js');
+const h = require('../../tests/web/harness.js');
 
 const OUT = process.argv[2] || path.join(h.ROOT, 'docs', 'screenshots');
 const SHOTS = [

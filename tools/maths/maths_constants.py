@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Derives the constants of src/platform/maths.cpp with exact integer arithmetic.
 
-Run it to reproduce the tables there: python3 tests/platform_maths/maths_constants.py
+Run it to reproduce the tables there: python3 tools/maths/maths_constants.py
 Every value is computed to PREC fractional bits in fixed point (Machin's formula for pi,
 Taylor series for sin, cos and atan), then rounded to nearest: a double-double entry is
 hi = RN(v), lo = RN(v - hi). Nothing here depends on a floating-point library.

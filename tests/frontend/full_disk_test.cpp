@@ -2,7 +2,7 @@
  *  write: the old settings survive whole, no half-written file is left behind, and the
  *  program carries on. The disk is "full" through a file-size limit of the process, which
  *  fails writes the same way whoever runs the test (root included). */
-#include "files/files_fixture.h"
+#include "frontend/files_fixture.h"
 
 #include "frontend/settings_file.h"
 #include "frontend/suspend_file.h"

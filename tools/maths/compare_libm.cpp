@@ -2,7 +2,7 @@
  *  and against a quad-precision reference (libquadmath) over millions of inputs: how many
  *  results differ from the C library's, how many are not the correctly rounded value, and
  *  the largest error in ulps. A measuring tool (g++ on x86-64, not part of the build):
- *    g++ -std=gnu++20 -O2 -ffp-contract=off -Isrc tests/platform_maths/compare_libm.cpp \
+ *    g++ -std=gnu++20 -O2 -ffp-contract=off -Isrc tools/maths/compare_libm.cpp \
  *        src/platform/maths.cpp -lquadmath -o compare_libm && ./compare_libm [millions]
  */
 #include "platform/maths.h"

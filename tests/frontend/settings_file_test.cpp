@@ -1,6 +1,6 @@
 /** @file settings_file_test.cpp  The 96-byte settings and high-score file: exact bytes,
  *  first run, short files, any bytes, and writes that must not lose the old file. */
-#include "files/files_fixture.h"
+#include "frontend/files_fixture.h"
 
 #include "frontend/settings_file.h"
 

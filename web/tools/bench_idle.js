@@ -18,7 +18,7 @@
 
 const fs = require('node:fs');
 const { execFileSync } = require('node:child_process');
-const h = require('./harness.js');
+const h = require('../../tests/web/harness.js');
 
 const SECONDS = Number(process.argv[2] || 10);
 const ROUNDS = Number(process.argv[3] || 3);
