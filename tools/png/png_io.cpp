@@ -1,16 +1,10 @@
 /** @file png_io.cpp  PNG reading and writing through libpng. */
 #include "png/png_io.h"
 
+#include "platform/pixel565.h"
+
 #include <cstdio>
 #include <png.h>
-
-void rgbOf565(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
-{
-    const unsigned r5 = (p >> 11) & 0x1F, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-    *r = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
-    *g = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
-    *b = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
-}
 
 bool writePngRgb(const std::string& path, const uint8_t* rgb, int width, int height)
 {
@@ -29,8 +23,12 @@ bool writePng565(const std::string& path, const uint16_t* pixels, int width, int
 {
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-        rgbOf565(pixels[i], &rgb[i * 3], &rgb[i * 3 + 1], &rgb[i * 3 + 2]);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        const Rgb888 c = widenRgb565(pixels[i]);
+        rgb[i * 3] = c.r;
+        rgb[i * 3 + 1] = c.g;
+        rgb[i * 3 + 2] = c.b;
+    }
     return writePngRgb(path, rgb.data(), width, height);
 }
 

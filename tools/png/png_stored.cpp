@@ -4,6 +4,8 @@
  *  pixels come out exactly as writePng565 of png_io.cpp writes them. */
 #include "png/png_io.h"
 
+#include "platform/pixel565.h"
+
 #include <cstdio>
 
 namespace {
@@ -73,16 +75,6 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw)
 
 } // namespace
 
-void rgbOf565(uint16_t pixel, uint8_t* r, uint8_t* g, uint8_t* b)
-{
-    const uint32_t r5 = (pixel >> 11) & 0x1F;
-    const uint32_t g6 = (pixel >> 5) & 0x3F;
-    const uint32_t b5 = pixel & 0x1F;
-    *r = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
-    *g = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
-    *b = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
-}
-
 bool writePngRgb(const std::string& path, const uint8_t* rgb, int width, int height)
 {
     if (rgb == nullptr || width <= 0 || height <= 0) return false;
@@ -112,7 +104,11 @@ bool writePng565(const std::string& path, const uint16_t* pixels, int width, int
 {
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-        rgbOf565(pixels[i], &rgb[3 * i], &rgb[3 * i + 1], &rgb[3 * i + 2]);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        const Rgb888 c = widenRgb565(pixels[i]);
+        rgb[3 * i] = c.r;
+        rgb[3 * i + 1] = c.g;
+        rgb[3 * i + 2] = c.b;
+    }
     return writePngRgb(path, rgb.data(), width, height);
 }
