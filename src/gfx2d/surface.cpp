@@ -19,14 +19,10 @@ void Canvas2D::setDestination(uint16_t* pixelZero) { destination = pixelZero; }
 uint16_t Canvas2D::packColour(uint32_t colour) const
 {
     if (display.cBPP != 16) return 0;
-    const uint32_t r = colour & 0xFF;
-    const uint32_t g = (colour >> 8) & 0xFF;
-    const uint32_t b = (colour >> 16) & 0xFF;
     // Green keeps five bits in both layouts, so bit 5 of a 5-6-5 pixel is always 0 and no
     // packed colour can equal NoColourKey.
-    if (display.ffFormat & kfDirect565) return packRgb565(r, g, b);
-    if (display.ffFormat & kfDirect555) return packRgb555(r, g, b);
-    return 0;
+    return packColourValue(colour, (display.ffFormat & kfDirect565) != 0,
+                           (display.ffFormat & kfDirect555) != 0);
 }
 
 Surface* loadSurface(const Canvas2D& canvas, const uint8_t* bitmap, size_t size)

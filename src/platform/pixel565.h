@@ -26,6 +26,15 @@ constexpr uint16_t packRgb555(uint32_t r, uint32_t g, uint32_t b)
     return static_cast<uint16_t>(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | ((b & 0xFF) >> 3));
 }
 
+/** A colour value 0x00BBGGRR (red in the low byte, as the game's colours are written)
+ *  packed for the display's layout: RGB565 when `rgb565`, RGB555 when `rgb555`, 0 for any
+ *  other layout. */
+constexpr uint16_t packColourValue(uint32_t colour, bool rgb565, bool rgb555)
+{
+    const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    return rgb565 ? packRgb565(r, g, b) : rgb555 ? packRgb555(r, g, b) : uint16_t{0};
+}
+
 /** The RGB565 pixel of a colour's top 5, 6 and 5 bits: the inverse of widenRgb565 for
  *  every colour it gives. */
 constexpr uint16_t packRgb565SixBitGreen(uint32_t r, uint32_t g, uint32_t b)

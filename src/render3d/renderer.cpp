@@ -91,12 +91,8 @@ bool Renderer3D::attachWindow(WindowHandle window)
 
 uint16_t Renderer3D::packRgb(uint32_t colour) const
 {
-    const uint32_t r = colour & 0xFF;
-    const uint32_t g = (colour >> 8) & 0xFF;
-    const uint32_t b = (colour >> 16) & 0xFF;
-    if (display.ffFormat & kfDirect565) return packRgb565(r, g, b);
-    if (display.ffFormat & kfDirect555) return packRgb555(r, g, b);
-    return 0;
+    return packColourValue(colour, (display.ffFormat & kfDirect565) != 0,
+                           (display.ffFormat & kfDirect555) != 0);
 }
 
 void Renderer3D::setClearColour(uint8_t r, uint8_t g, uint8_t b)
