@@ -110,6 +110,12 @@ class JsonWriter {
             if (c == '"' || c == '\\') {
                 text_ += '\\';
                 text_ += c;
+            } else if (c == '\n') {
+                text_ += "\\n";
+            } else if (c == '\t') {
+                text_ += "\\t";
+            } else if (c == '\r') {
+                text_ += "\\r";
             } else if (u < 0x20) {
                 char escape[8];
                 std::snprintf(escape, sizeof escape, "\\u%04x", u);
