@@ -89,8 +89,9 @@ add_custom_command(
 add_custom_target(web-site ALL DEPENDS ${_vemra_site_stamp})
 
 # --- the runner for Node -------------------------------------------------------------
-add_library(vemra_png STATIC ${PROJECT_SOURCE_DIR}/tools/png/png_stored.cpp)
-target_include_directories(vemra_png PUBLIC ${PROJECT_SOURCE_DIR}/tools)
+add_library(vemra_png STATIC ${PROJECT_SOURCE_DIR}/tools/png/png_io.cpp)
+target_include_directories(vemra_png PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(vemra_png PRIVATE vemra_stb)
 add_library(vemra_runner STATIC ${PROJECT_SOURCE_DIR}/tools/headless/runner.cpp
                                 ${PROJECT_SOURCE_DIR}/tools/headless/replay_player.cpp
                                 ${PROJECT_SOURCE_DIR}/tools/headless/state_json.cpp)

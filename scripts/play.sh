@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libpng-dev libstb-dev \
+ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libstb-dev \
     libcurl4-openssl-dev nlohmann-json3-dev
 
 cmake --preset release

@@ -33,7 +33,7 @@ submissions=${SUBMISSIONS:-2000}
 clients=${CLIENTS:-50}
 readers=${READERS:-10}
 
-ensure_packages build-essential cmake g++ pkg-config libpng-dev libcpp-httplib-dev \
+ensure_packages build-essential cmake g++ pkg-config libstb-dev libcpp-httplib-dev \
     nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev python3 postgresql
 
 build=build/scores-load

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 ensure_packages build-essential cmake g++ clang libclang-rt-14-dev clang-format pkg-config \
-    libsdl2-dev libx11-dev libpng-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
+    libsdl2-dev libx11-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick x11-utils openbox file \
     dpkg-dev desktop-file-utils appstream \
     emscripten chromium \

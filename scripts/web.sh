@@ -16,7 +16,7 @@ esac
 
 # Emscripten from Debian (works offline); Node must already be on PATH (any Node from 18 on;
 # Debian's nodejs is not installed here, so that a Node of the machine's own stays).
-ensure_packages build-essential cmake g++ pkg-config libpng-dev libstb-dev emscripten python3
+ensure_packages build-essential cmake g++ pkg-config libstb-dev emscripten python3
 if ! command -v node >/dev/null; then
     echo "web.sh: Node.js is needed (node on PATH)" >&2
     exit 1

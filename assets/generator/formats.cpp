@@ -1,39 +1,11 @@
 /** @file formats.cpp  Bitmap, WAVE and P3D encoders. */
 #include "formats.h"
 
+#include "platform/byte_order.h"
+
 #include <cstdio>
-#include <cstring>
 
 namespace assetgen {
-
-namespace {
-
-void put16(Bytes& b, uint32_t v)
-{
-    b.push_back(static_cast<uint8_t>(v & 0xFF));
-    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-}
-
-void put32(Bytes& b, uint32_t v)
-{
-    put16(b, v & 0xFFFF);
-    put16(b, v >> 16);
-}
-
-void putTag(Bytes& b, const char* tag)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(tag[i]));
-}
-
-void putFloat(Bytes& b, float f)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    put32(b, bits);
-}
-
-} // namespace
 
 Bytes encodeBitmap(const IndexedImage& img)
 {
@@ -43,24 +15,24 @@ Bytes encodeBitmap(const IndexedImage& img)
     const uint32_t pixelOffset = 14 + 40 + colours * 4;
 
     Bytes b;
+    LeWriter out(b);
     // File header.
-    b.push_back('B');
-    b.push_back('M');
-    put32(b, pixelOffset + imageBytes);
-    put32(b, 0);
-    put32(b, pixelOffset);
+    out.tag("BM");
+    out.u32(pixelOffset + imageBytes);
+    out.u32(0);
+    out.u32(pixelOffset);
     // Information header.
-    put32(b, 40);
-    put32(b, static_cast<uint32_t>(img.width));
-    put32(b, static_cast<uint32_t>(img.height)); // positive: bottom-up rows
-    put16(b, 1);
-    put16(b, static_cast<uint32_t>(img.bits));
-    put32(b, 0); // no compression
-    put32(b, imageBytes);
-    put32(b, 2835);
-    put32(b, 2835);
-    put32(b, colours);
-    put32(b, colours);
+    out.u32(40);
+    out.u32(static_cast<uint32_t>(img.width));
+    out.u32(static_cast<uint32_t>(img.height)); // positive: bottom-up rows
+    out.u16(1);
+    out.u16(static_cast<uint16_t>(img.bits));
+    out.u32(0); // no compression
+    out.u32(imageBytes);
+    out.u32(2835);
+    out.u32(2835);
+    out.u32(colours);
+    out.u32(colours);
     for (uint32_t i = 0; i < colours; ++i) {
         const Rgb8 c = i < img.palette.size() ? img.palette[i] : Rgb8{};
         b.push_back(c.b);
@@ -88,23 +60,24 @@ Bytes encodeWave(const std::vector<uint8_t>& samples)
     const uint32_t n = static_cast<uint32_t>(samples.size());
     const uint32_t pad = n % 2;
     Bytes b;
-    putTag(b, "RIFF");
-    put32(b, 4 + (8 + 18) + (8 + 4) + (8 + n + pad));
-    putTag(b, "WAVE");
-    putTag(b, "fmt ");
-    put32(b, 18);
-    put16(b, 1);           // PCM
-    put16(b, 1);           // mono
-    put32(b, kSampleRate); // samples per second
-    put32(b, kSampleRate); // bytes per second
-    put16(b, 1);           // block alignment
-    put16(b, 8);           // bits per sample
-    put16(b, 0);           // extra size
-    putTag(b, "fact");
-    put32(b, 4);
-    put32(b, n);
-    putTag(b, "data");
-    put32(b, n);
+    LeWriter out(b);
+    out.tag("RIFF");
+    out.u32(4 + (8 + 18) + (8 + 4) + (8 + n + pad));
+    out.tag("WAVE");
+    out.tag("fmt ");
+    out.u32(18);
+    out.u16(1);           // PCM
+    out.u16(1);           // mono
+    out.u32(kSampleRate); // samples per second
+    out.u32(kSampleRate); // bytes per second
+    out.u16(1);           // block alignment
+    out.u16(8);           // bits per sample
+    out.u16(0);           // extra size
+    out.tag("fact");
+    out.u32(4);
+    out.u32(n);
+    out.tag("data");
+    out.u32(n);
     b.insert(b.end(), samples.begin(), samples.end());
     if (pad) b.push_back(0);
     return b;
@@ -112,20 +85,22 @@ Bytes encodeWave(const std::vector<uint8_t>& samples)
 
 Bytes encodeModel(const std::vector<ModelPart>& parts)
 {
-    Bytes b{'P', '3', 'D'};
-    put32(b, static_cast<uint32_t>(parts.size()));
+    Bytes b;
+    LeWriter out(b);
+    out.tag("P3D");
+    out.u32(static_cast<uint32_t>(parts.size()));
     for (const ModelPart& part : parts) {
-        put32(b, static_cast<uint32_t>(part.vertices.size()));
+        out.u32(static_cast<uint32_t>(part.vertices.size()));
         for (const ModelVertex& v : part.vertices) {
             for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz})
-                putFloat(b, f);
-            put16(b, v.colour);
-            put16(b, 0); // reserved
+                out.f32(f);
+            out.u16(v.colour);
+            out.u16(0); // reserved
         }
         const ModelMaterial& m = part.material;
         for (const float* group : {m.ambient, m.diffuse, m.specular, m.emissive})
             for (int i = 0; i < 3; ++i)
-                putFloat(b, group[i]);
+                out.f32(group[i]);
     }
     return b;
 }

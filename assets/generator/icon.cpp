@@ -3,7 +3,7 @@
 
 #include "pictures.h"
 
-#include <png.h>
+#include "png/png_io.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,18 +14,6 @@ namespace assetgen {
 namespace {
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(clampf(v, 0.0f, 255.0f))); }
-
-bool writePngRgba(const std::string& path, const std::vector<uint8_t>& rgba, int size)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
-    png_image_free(&image);
-    return ok != 0;
-}
 
 } // namespace
 
@@ -57,7 +45,7 @@ bool writeIcons(const std::string& dir)
         std::error_code ec;
         fs::create_directories(folder, ec);
         const std::string path = (folder / "vemraball.png").string();
-        if (!writePngRgba(path, iconRgba(size), size)) {
+        if (!writePngRgba(path, iconRgba(size).data(), size, size)) {
             std::fprintf(stderr, "vemra-icons: cannot write %s\n", path.c_str());
             ok = false;
         }

@@ -1,6 +1,8 @@
 /** @file palette.cpp  Median-cut palettes and dithering in the game's 5-bit levels. */
 #include "palette.h"
 
+#include "platform/pixel565.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,16 +10,9 @@
 
 namespace assetgen {
 
-uint8_t levelValue(int k)
-{
-    k = std::clamp(k, 0, 31);
-    return static_cast<uint8_t>((k << 3) | (k >> 2));
-}
+uint8_t levelValue(int k) { return widen5(static_cast<uint32_t>(std::clamp(k, 0, 31))); }
 
-uint16_t pack565(Rgb8 c)
-{
-    return static_cast<uint16_t>(((c.r & 0xF8) << 8) | ((c.g & 0xF8) << 3) | (c.b >> 3));
-}
+uint16_t pack565(Rgb8 c) { return packRgb565(c.r, c.g, c.b); }
 
 namespace {
 

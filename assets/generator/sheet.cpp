@@ -1,6 +1,8 @@
 /** @file sheet.cpp  The contact sheet. */
 #include "sheet.h"
 
+#include "platform/pixel565.h"
+
 #include "font.h"
 #include "png/png_io.h"
 
@@ -13,8 +15,8 @@ namespace {
 /** The colour a packed pixel shows, each channel widened from its top five bits. */
 Rgb8 shown(uint16_t p)
 {
-    const int r = (p >> 11) & 31, g = (p >> 6) & 31, b = p & 31;
-    return {levelValue(r), levelValue(g), levelValue(b)};
+    const Rgb888 c = widenRgb565FiveBitGreen(p);
+    return {c.r, c.g, c.b};
 }
 
 bool isKey(const Picture& p, uint16_t packed)

@@ -11,6 +11,7 @@
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
+#include "platform/json_writer.h"
 #include "platform/replay.h"
 #include "platform/web/web.h"
 #include "program/program.h"
@@ -214,32 +215,28 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_replay_link(const char* name)
 EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
 {
     static std::string text;
-    char line[512];
-    std::snprintf(
-        line, sizeof line,
-        "{\"running\":%s,\"mode\":%d,\"gameRunning\":%s,\"paused\":%s,\"energy\":%d,"
-        "\"bolts\":%d,\"aimAngle\":%.17g,\"soundOn\":%d,\"volume\":%d,"
-        "\"keys\":[%u,%u,%u,%u],\"bestScore\":%u,\"bestName\":[%u,%u,%u],"
-        "\"capturing\":%s,\"tick\":%u,\"lastGameTime\":%u}",
-        running ? "true" : "false", static_cast<int>(frontend.ScreenMode),
-        game.gameRunning != 0 ? "true" : "false", game.paused != 0 ? "true" : "false", game.energy,
-        [] {
-            int n = 0;
-            for (const Bolt& bolt : game.bolts)
-                n += bolt.active != 0;
-            return n;
-        }(),
-        game.aimAngle, settings.SoundOn, settings.Volume, input.KeyBindings[0],
-        input.KeyBindings[1], input.KeyBindings[2], input.KeyBindings[3], highScores.table[0].score,
-        highScores.table[0].name[0], highScores.table[0].name[1], highScores.table[0].name[2],
-        input.KeyCapture != 0 ? "true" : "false", program.clock.tick, highScores.lastGameTime);
-    text = line;
-    text.pop_back(); // the closing brace: the table follows
-    text += std::string(",\"watching\":") + (watching ? "true" : "false");
-    text += ",\"scores\":[";
-    for (int i = 0; i < 10; ++i)
-        text += (i ? "," : "") + std::to_string(highScores.table[i].score);
-    text += "]}";
+    int bolts = 0;
+    for (const Bolt& bolt : game.bolts)
+        bolts += bolt.active != 0;
+    const HighScoreEntry& best = highScores.table[0];
+    JsonWriter json;
+    json.beginObject().field("running", running).field("mode", frontend.ScreenMode);
+    json.field("gameRunning", game.gameRunning != 0).field("paused", game.paused != 0);
+    json.field("energy", game.energy).field("bolts", bolts).field("aimAngle", game.aimAngle);
+    json.field("soundOn", settings.SoundOn).field("volume", settings.Volume);
+    json.key("keys").beginArray();
+    for (const uint16_t key : input.KeyBindings)
+        json.value(key);
+    json.endArray().field("bestScore", best.score).key("bestName").beginArray();
+    for (int i = 0; i < 3; ++i)
+        json.value(best.name[i]);
+    json.endArray().field("capturing", input.KeyCapture != 0);
+    json.field("tick", program.clock.tick).field("lastGameTime", highScores.lastGameTime);
+    json.field("watching", watching).key("scores").beginArray();
+    for (const HighScoreEntry& entry : highScores.table)
+        json.value(entry.score);
+    json.endArray().endObject();
+    text = json.text();
     return text.c_str();
 }
 

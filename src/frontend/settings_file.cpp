@@ -28,12 +28,12 @@ void encodeSettings(uint8_t* out)
     for (int i = 0; i < 10; ++i) {
         const HighScoreEntry& entry = highScores.table[i];
         std::memcpy(out + 8 * i, entry.name, 4);
-        putU32(out + 8 * i + 4, entry.score);
+        putLe32(out + 8 * i + 4, entry.score);
     }
     out[kSoundOffset] = settings.SoundOn;
-    putI32(out + kVolumeOffset, settings.Volume);
+    putLeI32(out + kVolumeOffset, settings.Volume);
     for (int k = 0; k < 4; ++k)
-        putU16(out + kKeysOffset + 2 * k, input.KeyBindings[k]);
+        putLe16(out + kKeysOffset + 2 * k, input.KeyBindings[k]);
     std::memcpy(out + kNameOffset, highScores.NewEntry.name, 3);
 }
 
@@ -89,12 +89,12 @@ void readSettings(FileHandle file)
     for (int i = 0; i < 10; ++i) {
         HighScoreEntry& entry = highScores.table[i];
         std::memcpy(entry.name, bytes + 8 * i, 4);
-        entry.score = getU32(bytes + 8 * i + 4);
+        entry.score = getLe32(bytes + 8 * i + 4);
     }
     settings.SoundOn = bytes[kSoundOffset];
-    settings.Volume = getI32(bytes + kVolumeOffset);
+    settings.Volume = getLeI32(bytes + kVolumeOffset);
     for (int k = 0; k < 4; ++k)
-        input.KeyBindings[k] = getU16(bytes + kKeysOffset + 2 * k);
+        input.KeyBindings[k] = getLe16(bytes + kKeysOffset + 2 * k);
     std::memcpy(highScores.NewEntry.name, bytes + kNameOffset, 3);
     highScores.NewEntry.name[3] = 0;
 }

@@ -35,17 +35,17 @@ static_assert(kOrbsOffset + 10 * kOrbBytes == kSparksOffset &&
 void encodeGame(uint8_t* out)
 {
     for (int k = 0; k < 4; ++k)
-        putU32(out + kCoilsOffset + 4 * k, game.coils[k].armTick - game.pauseStartTick);
+        putLe32(out + kCoilsOffset + 4 * k, game.coils[k].armTick - game.pauseStartTick);
     for (int i = 0; i < 10; ++i)
         encodeOrb(game.orbs[i], out + kOrbsOffset + kOrbBytes * i);
     for (int i = 0; i < 64; ++i)
         encodeSpark(game.sparks[i], out + kSparksOffset + kSparkBytes * i);
     for (int i = 0; i < 10; ++i)
         encodeBolt(game.bolts[i], out + kBoltsOffset + kBoltBytes * i);
-    putF32(out + kSpeedOffset, game.gameSpeed);
-    putF64(out + kAimOffset, game.aimAngle);
-    putU32(out + kTimeOffset, game.pauseStartTick - game.gameStartTick);
-    putI32(out + kEnergyOffset, game.energy);
+    putLeF32(out + kSpeedOffset, game.gameSpeed);
+    putLeF64(out + kAimOffset, game.aimAngle);
+    putLe32(out + kTimeOffset, game.pauseStartTick - game.gameStartTick);
+    putLeI32(out + kEnergyOffset, game.energy);
 }
 
 void readField(FileHandle file, uint8_t* bytes, size_t offset, uint32_t size)
@@ -103,15 +103,15 @@ void resumeGame(FileHandle file)
     closeFile(file);
 
     for (int k = 0; k < 4; ++k)
-        game.coils[k].armTick = game.pauseStartTick + getU32(bytes + kCoilsOffset + 4 * k);
+        game.coils[k].armTick = game.pauseStartTick + getLe32(bytes + kCoilsOffset + 4 * k);
     for (int i = 0; i < 10; ++i)
         decodeOrb(bytes + kOrbsOffset + kOrbBytes * i, game.orbs[i]);
     for (int i = 0; i < 64; ++i)
         decodeSpark(bytes + kSparksOffset + kSparkBytes * i, game.sparks[i]);
     for (int i = 0; i < 10; ++i)
         decodeBolt(bytes + kBoltsOffset + kBoltBytes * i, game.bolts[i]);
-    game.gameSpeed = getF32(bytes + kSpeedOffset);
-    game.aimAngle = getF64(bytes + kAimOffset);
-    game.gameStartTick = game.pauseStartTick - getU32(bytes + kTimeOffset);
-    game.energy = getI32(bytes + kEnergyOffset);
+    game.gameSpeed = getLeF32(bytes + kSpeedOffset);
+    game.aimAngle = getLeF64(bytes + kAimOffset);
+    game.gameStartTick = game.pauseStartTick - getLe32(bytes + kTimeOffset);
+    game.energy = getLeI32(bytes + kEnergyOffset);
 }

@@ -3,6 +3,8 @@
  *  actually given before it is used, in 64-bit arithmetic so that no sum can wrap. */
 #include "gfx2d/bitmap.h"
 
+#include "platform/byte_order.h"
+
 #include <cstdint>
 
 namespace {
@@ -10,13 +12,6 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kMinInfoHeaderSize = 40;
 constexpr uint32_t kUncompressed = 0;
-
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t readU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-int32_t readI32(const uint8_t* p) { return static_cast<int32_t>(readU32(p)); }
 
 } // namespace
 
@@ -27,21 +22,21 @@ std::optional<DecodedBitmap> decodeBitmap(const uint8_t* bytes, size_t size)
 
     // File header: the file's own size and where the pixel rows start. A file that says
     // it is longer than the bytes we have is cut short and is refused.
-    const uint64_t fileSize = readU32(bytes + 2);
-    const uint64_t pixelOffset = readU32(bytes + 10);
+    const uint64_t fileSize = getLe32(bytes + 2);
+    const uint64_t pixelOffset = getLe32(bytes + 10);
     if (fileSize < kFileHeaderSize + kMinInfoHeaderSize || fileSize > size) return std::nullopt;
 
     // Info header. Later versions of the header only add fields after the first 40 bytes;
     // the palette follows the header, whatever its size.
     const uint8_t* info = bytes + kFileHeaderSize;
-    const uint64_t infoSize = readU32(info);
-    const int32_t width = readI32(info + 4);
-    const int32_t storedHeight = readI32(info + 8);
-    const uint16_t planes = readU16(info + 12);
-    const uint16_t bitsPerPixel = readU16(info + 14);
-    const uint32_t compression = readU32(info + 16);
-    const uint64_t imageSize = readU32(info + 20);
-    const uint64_t coloursUsed = readU32(info + 32);
+    const uint64_t infoSize = getLe32(info);
+    const int32_t width = getLeI32(info + 4);
+    const int32_t storedHeight = getLeI32(info + 8);
+    const uint16_t planes = getLe16(info + 12);
+    const uint16_t bitsPerPixel = getLe16(info + 14);
+    const uint32_t compression = getLe32(info + 16);
+    const uint64_t imageSize = getLe32(info + 20);
+    const uint64_t coloursUsed = getLe32(info + 32);
 
     if (infoSize < kMinInfoHeaderSize) return std::nullopt;
     if (planes != 1 || compression != kUncompressed) return std::nullopt;

@@ -2,6 +2,8 @@
  *  of Surfaces and of the game's set of 23 Surfaces. */
 #include "gfx2d/surface.h"
 
+#include "platform/pixel565.h"
+
 #include "gfx2d/bitmap.h"
 
 #include <algorithm>
@@ -17,16 +19,10 @@ void Canvas2D::setDestination(uint16_t* pixelZero) { destination = pixelZero; }
 uint16_t Canvas2D::packColour(uint32_t colour) const
 {
     if (display.cBPP != 16) return 0;
-    const uint32_t r = colour & 0xFF;
-    const uint32_t g = (colour >> 8) & 0xFF;
-    const uint32_t b = (colour >> 16) & 0xFF;
     // Green keeps five bits in both layouts, so bit 5 of a 5-6-5 pixel is always 0 and no
     // packed colour can equal NoColourKey.
-    if (display.ffFormat & kfDirect565)
-        return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xF8) << 3) | (b >> 3));
-    if (display.ffFormat & kfDirect555)
-        return static_cast<uint16_t>(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3));
-    return 0;
+    return packColourValue(colour, (display.ffFormat & kfDirect565) != 0,
+                           (display.ffFormat & kfDirect555) != 0);
 }
 
 Surface* loadSurface(const Canvas2D& canvas, const uint8_t* bitmap, size_t size)

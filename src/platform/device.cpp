@@ -71,11 +71,7 @@ bool isLiveDevice(WaveOutHandle device)
     return device != nullptr && device == state().wave.get();
 }
 
-void putKey(GXKeyList& list, size_t offset, uint16_t code)
-{
-    list.bytes[offset] = static_cast<uint8_t>(code & 0xFF);
-    list.bytes[offset + 1] = static_cast<uint8_t>(code >> 8);
-}
+void putKey(GXKeyList& list, size_t offset, uint16_t code) { putLe16(list.bytes + offset, code); }
 
 } // namespace
 

@@ -19,6 +19,8 @@
  */
 #pragma once
 
+#include "platform/byte_order.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -53,7 +55,7 @@ static_assert(sizeof(GXKeyList) == 96);
 /** Reads the 16-bit little-endian key code stored at a byte offset of a key list. */
 inline uint16_t keyCodeAt(const GXKeyList& list, size_t offset)
 {
-    return static_cast<uint16_t>(list.bytes[offset] | (list.bytes[offset + 1] << 8));
+    return getLe16(list.bytes + offset);
 }
 
 constexpr int kGXLandscapeKeys = 3;   ///< argument of GXGetDefaultKeys

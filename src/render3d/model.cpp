@@ -7,10 +7,10 @@
  *    48-byte material (ambient, diffuse, specular, emissive; three f32 each). */
 #include "render3d/model.h"
 
+#include "platform/byte_order.h"
 #include "platform/platform.h"
 #include "render3d/renderer.h"
 
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -22,34 +22,22 @@ constexpr size_t kVertexBytes = 28;
 constexpr size_t kMaterialBytes = 48;
 constexpr size_t kPartOverhead = 4 + kMaterialBytes;
 
-uint32_t readU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-float readF32(const uint8_t* p) { return std::bit_cast<float>(readU32(p)); }
-
-Vertex readVertex(const uint8_t* p)
+Vertex readVertex(LeReader& in)
 {
     Vertex v;
-    v.position = Vec3{readF32(p), readF32(p + 4), readF32(p + 8)};
-    v.normal = Vec3{readF32(p + 12), readF32(p + 16), readF32(p + 20)};
-    v.colour = readU16(p + 24);
+    v.position = Vec3{in.f32(), in.f32(), in.f32()};
+    v.normal = Vec3{in.f32(), in.f32(), in.f32()};
+    v.colour = in.u16();
+    in.skip(2); // reserved
     return v;
 }
 
-Material readMaterial(const uint8_t* p)
+Material readMaterial(LeReader& in)
 {
     Material m;
-    for (int c = 0; c < 3; ++c) {
-        m.ambient[c] = readF32(p + 4 * c);
-        m.diffuse[c] = readF32(p + 12 + 4 * c);
-        m.specular[c] = readF32(p + 24 + 4 * c);
-        m.emissive[c] = readF32(p + 36 + 4 * c);
-    }
+    for (float* group : {m.ambient, m.diffuse, m.specular, m.emissive})
+        for (int c = 0; c < 3; ++c)
+            group[c] = in.f32();
     return m;
 }
 
@@ -74,21 +62,20 @@ bool Model3D::loadFromResource(int resourceNumber)
 {
     const ResourceBytes resource = findResource(resourceNumber, ResourceType::Idm);
     if (resource.data == nullptr) return false;
-    const uint8_t* bytes = resource.data;
-    const size_t size = resource.size;
 
     // Validation before anything changes: the magic, and every part record lying wholly
     // inside the resource. A malformed resource leaves the earlier model in place.
-    if (size < kHeaderBytes || std::memcmp(bytes, "P3D", 3) != 0) return false;
-    const uint32_t parts = readU32(bytes + 3);
-    if (parts > (size - kHeaderBytes) / kPartOverhead) return false;
-    size_t offset = kHeaderBytes;
+    LeReader check(resource.data, resource.size);
+    if (!check.tag("P3D")) return false;
+    const uint32_t parts = check.u32();
+    if (!check.ok() || parts > check.remaining() / kPartOverhead) return false;
     size_t totalVertices = 0;
     for (uint32_t i = 0; i < parts; ++i) {
-        if (size - offset < kPartOverhead) return false;
-        const uint32_t n = readU32(bytes + offset);
-        if (n > (size - offset - kPartOverhead) / kVertexBytes) return false;
-        offset += kPartOverhead + kVertexBytes * n;
+        const uint32_t n = check.u32();
+        if (!check.ok() || check.remaining() < kMaterialBytes ||
+            n > (check.remaining() - kMaterialBytes) / kVertexBytes)
+            return false;
+        check.skip(kVertexBytes * n + kMaterialBytes);
         totalVertices += n;
     }
     // Every count fits the resource, so the totals fit int32 for any resource below
@@ -103,17 +90,16 @@ bool Model3D::loadFromResource(int resourceNumber)
     std::unique_ptr<Vertex[]> newVertices(new (std::nothrow) Vertex[totalVertices]);
     if (!newFirst || !newCount || !newMaterials || !newVertices) return false;
 
-    offset = kHeaderBytes;
+    LeReader in(resource.data, resource.size);
+    in.skip(kHeaderBytes);
     int32_t running = 0;
     for (uint32_t i = 0; i < parts; ++i) {
-        const auto n = static_cast<int32_t>(readU32(bytes + offset));
-        offset += 4;
+        const auto n = static_cast<int32_t>(in.u32());
         newFirst[i] = running;
         newCount[i] = n;
-        for (int32_t k = 0; k < n; ++k, offset += kVertexBytes)
-            newVertices[running + k] = readVertex(bytes + offset);
-        newMaterials[i] = readMaterial(bytes + offset);
-        offset += kMaterialBytes;
+        for (int32_t k = 0; k < n; ++k)
+            newVertices[running + k] = readVertex(in);
+        newMaterials[i] = readMaterial(in);
         running += n;
     }
 

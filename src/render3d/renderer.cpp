@@ -2,6 +2,8 @@
  *  colour packing, clearing, camera, world matrix, lights and the copy to the display. */
 #include "render3d/renderer.h"
 
+#include "platform/pixel565.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,14 +91,8 @@ bool Renderer3D::attachWindow(WindowHandle window)
 
 uint16_t Renderer3D::packRgb(uint32_t colour) const
 {
-    const uint32_t r = colour & 0xFF;
-    const uint32_t g = (colour >> 8) & 0xFF;
-    const uint32_t b = (colour >> 16) & 0xFF;
-    if (display.ffFormat & kfDirect565)
-        return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xF8) << 3) | (b >> 3));
-    if (display.ffFormat & kfDirect555)
-        return static_cast<uint16_t>(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3));
-    return 0;
+    return packColourValue(colour, (display.ffFormat & kfDirect565) != 0,
+                           (display.ffFormat & kfDirect555) != 0);
 }
 
 void Renderer3D::setClearColour(uint8_t r, uint8_t g, uint8_t b)

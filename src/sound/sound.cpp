@@ -3,6 +3,8 @@
  *  effect queues that buffer. */
 #include "sound/sound.h"
 
+#include "platform/byte_order.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -19,14 +21,6 @@ constexpr size_t kFormatEnd = 36;
 constexpr size_t kFirstChunk = 12;
 constexpr size_t kChunkHeader = 8;
 
-uint16_t readLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t readLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 /** Finds the samples of the "data" chunk of a RIFF WAVE file. Chunks are walked from
  *  offset 12, each followed by a pad byte when its size is odd. False when the bytes are
  *  not a RIFF WAVE file, when no "data" chunk lies within them, or when the "data"
@@ -38,7 +32,7 @@ bool findDataChunk(const uint8_t* bytes, size_t size, size_t* offset, uint32_t* 
         return false;
     size_t at = kFirstChunk;
     while (size - at >= kChunkHeader) {
-        const uint32_t chunkSize = readLe32(bytes + at + 4);
+        const uint32_t chunkSize = getLe32(bytes + at + 4);
         const size_t body = at + kChunkHeader;
         if (std::memcmp(bytes + at, "data", 4) == 0) {
             if (chunkSize > size - body) return false;
@@ -64,12 +58,12 @@ void openSound()
         const std::vector<uint8_t> copy(first.data, first.data + first.size);
         const uint8_t* f = copy.data() + kFormatOffset;
         WaveFormat format{};
-        format.formatTag = readLe16(f);
-        format.channels = readLe16(f + 2);
-        format.samplesPerSec = readLe32(f + 4);
-        format.avgBytesPerSec = readLe32(f + 8);
-        format.blockAlign = readLe16(f + 12);
-        format.bitsPerSample = readLe16(f + 14);
+        format.formatTag = getLe16(f);
+        format.channels = getLe16(f + 2);
+        format.samplesPerSec = getLe32(f + 4);
+        format.avgBytesPerSec = getLe32(f + 8);
+        format.blockAlign = getLe16(f + 12);
+        format.bitsPerSample = getLe16(f + 14);
         format.extraSize = 0;
 
         // Any device that can play the format; as many attempts as there are devices.

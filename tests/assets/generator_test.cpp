@@ -5,6 +5,7 @@
 #include "lettering.h"
 #include "models.h"
 #include "pictures.h"
+#include "platform/byte_order.h"
 #include "sounds.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@ using namespace assetgen;
 
 namespace {
 
-uint32_t u32(const Bytes& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-float f32(const Bytes& b, size_t at)
-{
-    const uint32_t bits = u32(b, at);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 const std::vector<Picture>& pictures()
 {
     static const std::vector<Picture> list = makePictures();
@@ -53,11 +41,11 @@ const Picture& picture(int number)
  *  packed 5-6-5 value of every pixel, top row first. */
 std::vector<uint16_t> decodePacked(const Bytes& file, int* width, int* height, int* bits)
 {
-    *width = static_cast<int>(u32(file, 18));
-    *height = static_cast<int>(u32(file, 22));
-    *bits = u16(file, 28);
-    const uint32_t offset = u32(file, 10);
-    const uint32_t colours = u32(file, 46);
+    *width = static_cast<int>(getLe32(file.data() + 18));
+    *height = static_cast<int>(getLe32(file.data() + 22));
+    *bits = getLe16(file.data() + 28);
+    const uint32_t offset = getLe32(file.data() + 10);
+    const uint32_t colours = getLe32(file.data() + 46);
     const size_t row = ((static_cast<size_t>(*width) * *bits + 31) / 32) * 4;
     std::vector<uint16_t> out;
     for (int y = 0; y < *height; ++y) {
@@ -101,15 +89,16 @@ TEST_P(BitmapFile, HeaderSizesAndRowsMatchTheSurfaceTable)
     ASSERT_GE(file.size(), 54u);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(u32(file, 2), file.size());
-    EXPECT_EQ(u32(file, 10), 54 + colours * 4);
-    EXPECT_EQ(u32(file, 14), 40u);
-    EXPECT_EQ(static_cast<int>(u32(file, 18)), c.width);
-    EXPECT_EQ(static_cast<int>(u32(file, 22)), c.height) << "positive height: rows bottom-up";
-    EXPECT_EQ(u16(file, 26), 1);
-    EXPECT_EQ(u16(file, 28), c.bits);
-    EXPECT_EQ(u32(file, 30), 0u) << "uncompressed";
-    EXPECT_EQ(u32(file, 46), colours);
+    EXPECT_EQ(getLe32(file.data() + 2), file.size());
+    EXPECT_EQ(getLe32(file.data() + 10), 54 + colours * 4);
+    EXPECT_EQ(getLe32(file.data() + 14), 40u);
+    EXPECT_EQ(static_cast<int>(getLe32(file.data() + 18)), c.width);
+    EXPECT_EQ(static_cast<int>(getLe32(file.data() + 22)), c.height)
+        << "positive height: rows bottom-up";
+    EXPECT_EQ(getLe16(file.data() + 26), 1);
+    EXPECT_EQ(getLe16(file.data() + 28), c.bits);
+    EXPECT_EQ(getLe32(file.data() + 30), 0u) << "uncompressed";
+    EXPECT_EQ(getLe32(file.data() + 46), colours);
     EXPECT_EQ(file.size(), 54 + colours * 4 + row * c.height);
 }
 
@@ -589,20 +578,20 @@ TEST_P(WaveFile, ChunksSitWhereThePlayerLooksAndTheSamplesAreClean)
     const Bytes f = encodeWave(samples);
     ASSERT_EQ(f.size(), 58 + c.size + c.size % 2);
     EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
-    EXPECT_EQ(u32(f, 4), f.size() - 8);
+    EXPECT_EQ(getLe32(f.data() + 4), f.size() - 8);
     EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u32(f, 16), 18u);
-    EXPECT_EQ(u16(f, 20), 1);      // PCM
-    EXPECT_EQ(u16(f, 22), 1);      // mono
-    EXPECT_EQ(u32(f, 24), 16000u); // samples per second
-    EXPECT_EQ(u32(f, 28), 16000u); // bytes per second
-    EXPECT_EQ(u16(f, 32), 1);      // block alignment
-    EXPECT_EQ(u16(f, 34), 8);      // bits
-    EXPECT_EQ(u16(f, 36), 0);      // extra size
+    EXPECT_EQ(getLe32(f.data() + 16), 18u);
+    EXPECT_EQ(getLe16(f.data() + 20), 1);      // PCM
+    EXPECT_EQ(getLe16(f.data() + 22), 1);      // mono
+    EXPECT_EQ(getLe32(f.data() + 24), 16000u); // samples per second
+    EXPECT_EQ(getLe32(f.data() + 28), 16000u); // bytes per second
+    EXPECT_EQ(getLe16(f.data() + 32), 1);      // block alignment
+    EXPECT_EQ(getLe16(f.data() + 34), 8);      // bits
+    EXPECT_EQ(getLe16(f.data() + 36), 0);      // extra size
     EXPECT_EQ(std::string(f.begin() + 38, f.begin() + 42), "fact");
-    EXPECT_EQ(u32(f, 42), 4u);
+    EXPECT_EQ(getLe32(f.data() + 42), 4u);
     EXPECT_EQ(std::string(f.begin() + 50, f.begin() + 54), "data");
-    EXPECT_EQ(u32(f, 54), c.size);
+    EXPECT_EQ(getLe32(f.data() + 54), c.size);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), f.begin() + 58));
 
     int peak = 0;
@@ -689,21 +678,21 @@ TEST_P(ModelFile, LayoutCountsAndSize)
     const Bytes b = encodeModel(model.parts);
     ASSERT_EQ(b.size(), c.bytes);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 3), "P3D");
-    EXPECT_EQ(u32(b, 3), c.vertices.size());
+    EXPECT_EQ(getLe32(b.data() + 3), c.vertices.size());
     size_t at = 7;
     for (size_t i = 0; i < c.vertices.size(); ++i) {
-        ASSERT_EQ(u32(b, at), c.vertices[i]);
+        ASSERT_EQ(getLe32(b.data() + at), c.vertices[i]);
         const ModelPart& part = model.parts[i];
         for (size_t v = 0; v < c.vertices[i]; ++v) {
             const size_t rec = at + 4 + 28 * v;
-            EXPECT_EQ(f32(b, rec), part.vertices[v].x);
-            EXPECT_EQ(f32(b, rec + 20), part.vertices[v].nz);
-            EXPECT_EQ(u16(b, rec + 24), i) << "colour holds the part index";
-            EXPECT_EQ(u16(b, rec + 26), 0) << "reserved";
+            EXPECT_EQ(getLeF32(b.data() + rec), part.vertices[v].x);
+            EXPECT_EQ(getLeF32(b.data() + rec + 20), part.vertices[v].nz);
+            EXPECT_EQ(getLe16(b.data() + rec + 24), i) << "colour holds the part index";
+            EXPECT_EQ(getLe16(b.data() + rec + 26), 0) << "reserved";
         }
         const size_t mat = at + 4 + 28 * c.vertices[i];
-        EXPECT_EQ(f32(b, mat), part.material.ambient[0]);
-        EXPECT_EQ(f32(b, mat + 36), 0.0f) << "no emission";
+        EXPECT_EQ(getLeF32(b.data() + mat), part.material.ambient[0]);
+        EXPECT_EQ(getLeF32(b.data() + mat + 36), 0.0f) << "no emission";
         at = mat + 48;
     }
     EXPECT_EQ(at, b.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/game_fixture.h"
+#include "platform/byte_order.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,30 +16,6 @@
 namespace filestest {
 
 using Bytes = std::vector<uint8_t>;
-
-inline void put32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void put16(Bytes& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putFloat(Bytes& b, size_t at, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    put32(b, at, bits);
-}
-inline void putDouble(Bytes& b, size_t at, double d)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    put32(b, at, static_cast<uint32_t>(bits));
-    put32(b, at + 4, static_cast<uint32_t>(bits >> 32));
-}
 
 class FilesFixture : public gametest::GameFixture {
   protected:

@@ -23,14 +23,14 @@ class SettingsFile : public FilesFixture {
             b[8 * i] = static_cast<uint8_t>(1 + i);
             b[8 * i + 1] = static_cast<uint8_t>(20 + i);
             b[8 * i + 2] = static_cast<uint8_t>(i == 4 ? 0 : 40 + i);
-            put32(b, 8 * i + 4, 0x01020304u * (i + 1));
+            putLe32(b.data() + 8 * i + 4, 0x01020304u * (i + 1));
         }
         b[80] = 7;
-        put32(b, 81, static_cast<uint32_t>(-102));
-        put16(b, 85, 13);
-        put16(b, 87, 80);
-        put16(b, 89, 4000);
-        put16(b, 91, 0xFFFF);
+        putLe32(b.data() + 81, static_cast<uint32_t>(-102));
+        putLe16(b.data() + 85, 13);
+        putLe16(b.data() + 87, 80);
+        putLe16(b.data() + 89, 4000);
+        putLe16(b.data() + 91, 0xFFFF);
         b[93] = 5;
         b[94] = 6;
         b[95] = 0;

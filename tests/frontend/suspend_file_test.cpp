@@ -56,43 +56,43 @@ class SuspendFile : public FilesFixture {
         Bytes b(2132, 0);
         const int32_t toArm[4] = {-3000, 1, 7000, 12000};
         for (int k = 0; k < 4; ++k)
-            put32(b, 4 * k, static_cast<uint32_t>(toArm[k]));
+            putLe32(b.data() + 4 * k, static_cast<uint32_t>(toArm[k]));
         for (int i = 0; i < 64; ++i) { // every spark record as newGame left it
             const size_t at = 296 + 24 * i;
             // at the start point of its spark: below the centre, or above for sparks 1, 3, 5, 7
             const float radius = static_cast<float>(46 + 19 * (i / 8 / 2));
             const double angle = (i / 8) % 2 == 1 ? static_cast<double>(3.1415927f) : 0.0;
-            putFloat(b, at, static_cast<float>(std::sin(angle)) * radius + 122.0f);
-            putFloat(b, at + 4, static_cast<float>(std::cos(angle)) * radius + 120.0f);
-            putFloat(b, at + 8, i % 16 == 8 ? 3.1415927f : 0.0f);
-            putFloat(b, at + 12, 1.5707964f);
+            putLeF32(b.data() + at, static_cast<float>(std::sin(angle)) * radius + 122.0f);
+            putLeF32(b.data() + at + 4, static_cast<float>(std::cos(angle)) * radius + 120.0f);
+            putLeF32(b.data() + at + 8, i % 16 == 8 ? 3.1415927f : 0.0f);
+            putLeF32(b.data() + at + 12, 1.5707964f);
             b[at + 16] = 1;
         }
-        putFloat(b, 16, 24.0f); // orb 0, the orb of every new game
-        putFloat(b, 20, 26.0f);
+        putLeF32(b.data() + 16, 24.0f); // orb 0, the orb of every new game
+        putLeF32(b.data() + 20, 26.0f);
         b[16 + 20] = 1;
         const size_t orb = 16 + 2 * 28;
-        putFloat(b, orb, 50.5f);
-        putFloat(b, orb + 4, -3.25f);
-        putFloat(b, orb + 8, 12.0f);
-        putFloat(b, orb + 12, -7.5f);
-        putFloat(b, orb + 16, 0.75f);
+        putLeF32(b.data() + orb, 50.5f);
+        putLeF32(b.data() + orb + 4, -3.25f);
+        putLeF32(b.data() + orb + 8, 12.0f);
+        putLeF32(b.data() + orb + 12, -7.5f);
+        putLeF32(b.data() + orb + 16, 0.75f);
         b[orb + 20] = 1;
         const size_t spark = 296 + 63 * 24;
-        putFloat(b, spark, 1.5f);
-        putFloat(b, spark + 8, 2.0f);
-        putFloat(b, spark + 12, 1.5707964f);
-        put32(b, spark + 20, 7);
+        putLeF32(b.data() + spark, 1.5f);
+        putLeF32(b.data() + spark + 8, 2.0f);
+        putLeF32(b.data() + spark + 12, 1.5707964f);
+        putLe32(b.data() + spark + 20, 7);
         const size_t bolt = 1832 + 9 * 28;
-        putFloat(b, bolt, 200.0f);
-        putFloat(b, bolt + 12, -200.0f);
+        putLeF32(b.data() + bolt, 200.0f);
+        putLeF32(b.data() + bolt + 12, -200.0f);
         b[bolt + 16] = 1;
-        put32(b, bolt + 20, 24);
-        putFloat(b, bolt + 24, 0.5f);
-        putFloat(b, 2112, 0.75f);
-        putDouble(b, 2116, 1.25);
-        put32(b, 2124, 65000);
-        put32(b, 2128, 40);
+        putLe32(b.data() + bolt + 20, 24);
+        putLeF32(b.data() + bolt + 24, 0.5f);
+        putLeF32(b.data() + 2112, 0.75f);
+        putLeF64(b.data() + 2116, 1.25);
+        putLe32(b.data() + 2124, 65000);
+        putLe32(b.data() + 2128, 40);
         return b;
     }
 
@@ -246,7 +246,7 @@ TEST_F(SuspendFile, FieldsAShortFileDoesNotReachKeepTheirNewGameValues)
 TEST_F(SuspendFile, AGameSuspendedDuringTheExplosionEndsOnTheFirstFrameAfterResuming)
 {
     Bytes bytes = stagedBytes();
-    put32(bytes, 2128, static_cast<uint32_t>(-5));
+    putLe32(bytes.data() + 2128, static_cast<uint32_t>(-5));
     writeAll("mvemra.dat", bytes);
     resetHighScores();
     resumeFromFile();
@@ -268,13 +268,13 @@ TEST_F(SuspendFile, HostileValuesResumeAndPlayOnWithoutHarm)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     for (int i = 0; i < 10; ++i) {
-        put32(bytes, 1832 + 28 * i + 20, INT32_MAX); // bolt frames about to overflow
-        putFloat(bytes, 16 + 28 * i, i % 2 ? inf : 3e38f);
-        putFloat(bytes, 16 + 28 * i + 8, i % 3 ? -inf : nan);
+        putLe32(bytes.data() + 1832 + 28 * i + 20, INT32_MAX); // bolt frames about to overflow
+        putLeF32(bytes.data() + 16 + 28 * i, i % 2 ? inf : 3e38f);
+        putLeF32(bytes.data() + 16 + 28 * i + 8, i % 3 ? -inf : nan);
     }
-    putFloat(bytes, 2112, 0.0f); // no pace at all
-    put32(bytes, 2124, 0x80000000u);
-    put32(bytes, 2128, static_cast<uint32_t>(INT32_MIN + 7));
+    putLeF32(bytes.data() + 2112, 0.0f); // no pace at all
+    putLe32(bytes.data() + 2124, 0x80000000u);
+    putLe32(bytes.data() + 2128, static_cast<uint32_t>(INT32_MIN + 7));
     writeAll("mvemra.dat", bytes);
     settings.SoundOn = 1;
     resumeFromFile();

@@ -9,6 +9,7 @@
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "game/game.h"
+#include "platform/byte_order.h"
 #include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "platform/resources.h"
@@ -38,31 +39,23 @@ inline ResourceTable soundFixture()
     static std::array<ResourceEntry, 9> entries{};
     for (int i = 0; i < 9; ++i) {
         uint8_t* f = files[i].data();
-        const auto put32 = [](uint8_t* p, uint32_t v) {
-            for (int b = 0; b < 4; ++b)
-                p[b] = static_cast<uint8_t>(v >> (8 * b));
-        };
-        const auto put16 = [](uint8_t* p, uint16_t v) {
-            p[0] = static_cast<uint8_t>(v);
-            p[1] = static_cast<uint8_t>(v >> 8);
-        };
         std::memcpy(f, "RIFF", 4);
-        put32(f + 4, 52);
+        putLe32(f + 4, 52);
         std::memcpy(f + 8, "WAVE", 4);
         std::memcpy(f + 12, "fmt ", 4);
-        put32(f + 16, 18);
-        put16(f + 20, 1);
-        put16(f + 22, 1);
-        put32(f + 24, 16000);
-        put32(f + 28, 16000);
-        put16(f + 32, 1);
-        put16(f + 34, 8);
-        put16(f + 36, 0);
+        putLe32(f + 16, 18);
+        putLe16(f + 20, 1);
+        putLe16(f + 22, 1);
+        putLe32(f + 24, 16000);
+        putLe32(f + 28, 16000);
+        putLe16(f + 32, 1);
+        putLe16(f + 34, 8);
+        putLe16(f + 36, 0);
         std::memcpy(f + 38, "fact", 4);
-        put32(f + 42, 4);
-        put32(f + 46, 2);
+        putLe32(f + 42, 4);
+        putLe32(f + 46, 2);
         std::memcpy(f + 50, "data", 4);
-        put32(f + 54, 2);
+        putLe32(f + 54, 2);
         f[58] = 0x80;
         f[59] = static_cast<uint8_t>(i);
         entries[i] = ResourceEntry{kSoundWaveIds[i], ResourceType::Wave, f, files[i].size()};

@@ -78,8 +78,8 @@ TEST(DecodeBitmap, AcceptsMissingOptionalSizesAndLongerFiles)
     spec.width = 6;
     spec.height = 5;
     std::vector<uint8_t> bytes = makeBitmap(spec);
-    putU32(bytes, 34, 0);                  // image size may be left 0
-    putU32(bytes, 46, 0);                  // colour count 0 means the full palette
+    putLe32(bytes.data() + 34, 0);         // image size may be left 0
+    putLe32(bytes.data() + 46, 0);         // colour count 0 means the full palette
     bytes.resize(bytes.size() + 17, 0xAB); // bytes after the file are not read
     EXPECT_TRUE(decodeBitmap(bytes.data(), bytes.size()).has_value());
 }
@@ -121,50 +121,50 @@ const BadCase kBadCases[] = {
     {"Empty", [](auto& b) { b.clear(); }},
     {"ShorterThanHeaders", [](auto& b) { b.resize(53); }},
     {"NotBM", [](auto& b) { b[1] = 'A'; }},
-    {"FileSizeBeyondBytes", [](auto& b) { putU32(b, 2, uint32_t(b.size() + 1)); }},
+    {"FileSizeBeyondBytes", [](auto& b) { putLe32(b.data() + 2, uint32_t(b.size() + 1)); }},
     {"FileCutShort", [](auto& b) { b.resize(b.size() - 1); }},
-    {"FileSizeTooSmallForPixels", [](auto& b) { putU32(b, 2, uint32_t(b.size() - 8)); }},
-    {"FileSizeHuge", [](auto& b) { putU32(b, 2, 0xFFFFFFFFu); }},
-    {"PixelOffsetPastEnd", [](auto& b) { putU32(b, 10, uint32_t(b.size())); }},
-    {"PixelOffsetHuge", [](auto& b) { putU32(b, 10, 0xFFFFFFF0u); }},
-    {"PixelOffsetInsidePalette", [](auto& b) { putU32(b, 10, 54 + 15 * 4); }},
-    {"InfoHeaderTooSmall", [](auto& b) { putU32(b, 14, 12); }},
-    {"InfoHeaderPastPixels", [](auto& b) { putU32(b, 14, 0xFFFFFFF0u); }},
-    {"WidthZero", [](auto& b) { putU32(b, 18, 0); }},
-    {"WidthNegative", [](auto& b) { putU32(b, 18, uint32_t(-6)); }},
-    {"HeightZero", [](auto& b) { putU32(b, 22, 0); }},
-    {"HeightMostNegative", [](auto& b) { putU32(b, 22, 0x80000000u); }},
+    {"FileSizeTooSmallForPixels", [](auto& b) { putLe32(b.data() + 2, uint32_t(b.size() - 8)); }},
+    {"FileSizeHuge", [](auto& b) { putLe32(b.data() + 2, 0xFFFFFFFFu); }},
+    {"PixelOffsetPastEnd", [](auto& b) { putLe32(b.data() + 10, uint32_t(b.size())); }},
+    {"PixelOffsetHuge", [](auto& b) { putLe32(b.data() + 10, 0xFFFFFFF0u); }},
+    {"PixelOffsetInsidePalette", [](auto& b) { putLe32(b.data() + 10, 54 + 15 * 4); }},
+    {"InfoHeaderTooSmall", [](auto& b) { putLe32(b.data() + 14, 12); }},
+    {"InfoHeaderPastPixels", [](auto& b) { putLe32(b.data() + 14, 0xFFFFFFF0u); }},
+    {"WidthZero", [](auto& b) { putLe32(b.data() + 18, 0); }},
+    {"WidthNegative", [](auto& b) { putLe32(b.data() + 18, uint32_t(-6)); }},
+    {"HeightZero", [](auto& b) { putLe32(b.data() + 22, 0); }},
+    {"HeightMostNegative", [](auto& b) { putLe32(b.data() + 22, 0x80000000u); }},
     {"WidthTimesHeightOverflows",
      [](auto& b) {
-         putU32(b, 18, 0x7FFFFFFFu);
-         putU32(b, 22, 0x7FFFFFFFu);
+         putLe32(b.data() + 18, 0x7FFFFFFFu);
+         putLe32(b.data() + 22, 0x7FFFFFFFu);
      }},
     {"WidthTimesHeightWraps32",
      [](auto& b) {
-         putU32(b, 18, 0x10000u);
-         putU32(b, 22, 0x10000u);
+         putLe32(b.data() + 18, 0x10000u);
+         putLe32(b.data() + 22, 0x10000u);
      }},
-    {"RowsBeyondFile", [](auto& b) { putU32(b, 22, 6); }},
-    {"PlanesTwo", [](auto& b) { putU16(b, 26, 2); }},
-    {"Depth1", [](auto& b) { putU16(b, 28, 1); }},
-    {"Depth24", [](auto& b) { putU16(b, 28, 24); }},
-    {"Depth16", [](auto& b) { putU16(b, 28, 16); }},
-    {"CompressedRle8", [](auto& b) { putU32(b, 30, 1); }},
-    {"CompressedBitfields", [](auto& b) { putU32(b, 30, 3); }},
-    {"ImageSizeLies", [](auto& b) { putU32(b, 34, 39); }},
-    {"ColourCountAbove256", [](auto& b) { putU32(b, 46, 257); }},
-    {"ColourCountHuge", [](auto& b) { putU32(b, 46, 0x40000000u); }},
-    {"ColourCountBeyondPalettePresent", [](auto& b) { putU32(b, 46, 17); }},
-    {"FullPaletteImpliedButAbsent", [](auto& b) { putU32(b, 46, 0); }},
+    {"RowsBeyondFile", [](auto& b) { putLe32(b.data() + 22, 6); }},
+    {"PlanesTwo", [](auto& b) { putLe16(b.data() + 26, 2); }},
+    {"Depth1", [](auto& b) { putLe16(b.data() + 28, 1); }},
+    {"Depth24", [](auto& b) { putLe16(b.data() + 28, 24); }},
+    {"Depth16", [](auto& b) { putLe16(b.data() + 28, 16); }},
+    {"CompressedRle8", [](auto& b) { putLe32(b.data() + 30, 1); }},
+    {"CompressedBitfields", [](auto& b) { putLe32(b.data() + 30, 3); }},
+    {"ImageSizeLies", [](auto& b) { putLe32(b.data() + 34, 39); }},
+    {"ColourCountAbove256", [](auto& b) { putLe32(b.data() + 46, 257); }},
+    {"ColourCountHuge", [](auto& b) { putLe32(b.data() + 46, 0x40000000u); }},
+    {"ColourCountBeyondPalettePresent", [](auto& b) { putLe32(b.data() + 46, 17); }},
+    {"FullPaletteImpliedButAbsent", [](auto& b) { putLe32(b.data() + 46, 0); }},
     {"PixelIndexBeyondPalette", [](auto& b) { b[118 + 8 * 4] = 16; }},
     {"PixelIndexBeyondSmallerPalette",
      [](auto& b) {
-         putU32(b, 46, 4); // fewer colours than the pixels use
+         putLe32(b.data() + 46, 4); // fewer colours than the pixels use
      }},
     {"Depth4ColourCount17",
      [](auto& b) {
-         putU16(b, 28, 4);
-         putU32(b, 46, 17);
+         putLe16(b.data() + 28, 4);
+         putLe32(b.data() + 46, 17);
      }},
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gfx2d/surface.h"
+#include "platform/byte_order.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,17 +19,6 @@ struct BitmapSpec {
     /** Palette index of picture pixel (x, y), y = 0 the top row. */
     std::function<uint32_t(int, int)> index = [](int x, int y) { return uint32_t(x + y) & 0x0F; };
 };
-
-inline void putU16(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-inline void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
 
 inline std::vector<uint32_t> paletteOf(const BitmapSpec& spec)
 {
@@ -51,16 +41,16 @@ inline std::vector<uint8_t> makeBitmap(const BitmapSpec& spec)
     std::vector<uint8_t> b(fileSize, 0);
     b[0] = 'B';
     b[1] = 'M';
-    putU32(b, 2, uint32_t(fileSize));
-    putU32(b, 10, uint32_t(pixelOffset));
-    putU32(b, 14, 40);
-    putU32(b, 18, uint32_t(spec.width));
-    putU32(b, 22, uint32_t(spec.height));
-    putU16(b, 26, 1);
-    putU16(b, 28, spec.bitsPerPixel);
-    putU32(b, 30, 0);
-    putU32(b, 34, uint32_t(rowBytes * size_t(h)));
-    putU32(b, 46, uint32_t(palette.size()));
+    putLe32(b.data() + 2, uint32_t(fileSize));
+    putLe32(b.data() + 10, uint32_t(pixelOffset));
+    putLe32(b.data() + 14, 40);
+    putLe32(b.data() + 18, uint32_t(spec.width));
+    putLe32(b.data() + 22, uint32_t(spec.height));
+    putLe16(b.data() + 26, 1);
+    putLe16(b.data() + 28, spec.bitsPerPixel);
+    putLe32(b.data() + 30, 0);
+    putLe32(b.data() + 34, uint32_t(rowBytes * size_t(h)));
+    putLe32(b.data() + 46, uint32_t(palette.size()));
     for (size_t i = 0; i < palette.size(); ++i) {
         const uint32_t c = palette[i];
         b[54 + i * 4] = uint8_t(c >> 16); // blue

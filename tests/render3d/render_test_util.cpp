@@ -1,6 +1,8 @@
 /** @file render_test_util.cpp  Helpers of the renderer tests. */
 #include "render_test_util.h"
 
+#include "platform/byte_order.h"
+
 #include "platform/resources.h"
 #include "png/png_io.h"
 
@@ -11,19 +13,6 @@ namespace rtest {
 namespace {
 
 intptr_t ignoreMessages(WindowHandle, uint32_t, uint32_t, uint32_t) { return 0; }
-
-void putU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void putF32(std::vector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    putU32(out, bits);
-}
 
 ResourceEntry fixtureEntry{};
 
@@ -101,33 +90,25 @@ Vec3 unproject(float sx, float sy, float z)
 
 std::vector<uint8_t> p3dBytes(const std::vector<P3dPart>& parts)
 {
-    std::vector<uint8_t> out{'P', '3', 'D'};
-    putU32(out, static_cast<uint32_t>(parts.size()));
+    std::vector<uint8_t> bytes;
+    LeWriter out(bytes);
+    out.tag("P3D");
+    out.u32(static_cast<uint32_t>(parts.size()));
     for (const P3dPart& part : parts) {
-        putU32(out, static_cast<uint32_t>(part.vertices.size()));
+        out.u32(static_cast<uint32_t>(part.vertices.size()));
         for (const Vertex& v : part.vertices) {
-            putF32(out, v.position.x);
-            putF32(out, v.position.y);
-            putF32(out, v.position.z);
-            putF32(out, v.normal.x);
-            putF32(out, v.normal.y);
-            putF32(out, v.normal.z);
-            out.push_back(static_cast<uint8_t>(v.colour));
-            out.push_back(static_cast<uint8_t>(v.colour >> 8));
-            out.push_back(0);
-            out.push_back(0);
+            for (float f :
+                 {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z})
+                out.f32(f);
+            out.u16(v.colour);
+            out.u16(0); // reserved
         }
-        const float* m = part.material.ambient;
-        for (int i = 0; i < 3; ++i)
-            putF32(out, m[i]);
-        for (float f : part.material.diffuse)
-            putF32(out, f);
-        for (float f : part.material.specular)
-            putF32(out, f);
-        for (float f : part.material.emissive)
-            putF32(out, f);
+        for (const float* group : {part.material.ambient, part.material.diffuse,
+                                   part.material.specular, part.material.emissive})
+            for (int i = 0; i < 3; ++i)
+                out.f32(group[i]);
     }
-    return out;
+    return bytes;
 }
 
 P3dPart cubePart(float h, const Material& material)

@@ -1,5 +1,6 @@
 /** @file sound_test.cpp  The effects on the wave-output device: the device format, the
  *  RIFF walk of load, queueing, reset, the shutdown order and the device volume. */
+#include "platform/byte_order.h"
 #include "sound/sound.h"
 
 #include "platform/headless/headless.h"
@@ -15,46 +16,33 @@
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
-
 /** A WAVE file as the game's resources store it: "fmt " (18 bytes) at 12, "fact" at 38,
  *  "data" at 50 with its samples at 58, a pad byte after odd data. */
 std::vector<uint8_t> makeWave(uint32_t samples, uint8_t fill, uint32_t rate = 16000)
 {
     std::vector<uint8_t> b;
-    putTag(b, "RIFF");
-    put32(b, 0); // patched below
-    putTag(b, "WAVE");
-    putTag(b, "fmt ");
-    put32(b, 18);
-    put16(b, 1);
-    put16(b, 1);
-    put32(b, rate);
-    put32(b, rate);
-    put16(b, 1);
-    put16(b, 8);
-    put16(b, 0);
-    putTag(b, "fact");
-    put32(b, 4);
-    put32(b, samples);
-    putTag(b, "data");
-    put32(b, samples);
+    LeWriter out(b);
+    out.tag("RIFF");
+    out.u32(0); // patched below
+    out.tag("WAVE");
+    out.tag("fmt ");
+    out.u32(18);
+    out.u16(1);
+    out.u16(1);
+    out.u32(rate);
+    out.u32(rate);
+    out.u16(1);
+    out.u16(8);
+    out.u16(0);
+    out.tag("fact");
+    out.u32(4);
+    out.u32(samples);
+    out.tag("data");
+    out.u32(samples);
     b.insert(b.end(), samples, fill);
     if (samples & 1) b.push_back(0);
     const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-    std::memcpy(b.data() + 4, &riff, 4);
+    putLe32(b.data() + 4, riff);
     return b;
 }
 

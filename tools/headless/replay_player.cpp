@@ -11,9 +11,9 @@
 #include "headless/state_json.h"
 #include "platform/door.h"
 #include "platform/headless/headless.h"
+#include "platform/json_writer.h"
 #include "platform/replay.h"
 
-#include <cstdio>
 #include <ostream>
 
 namespace {
@@ -63,12 +63,11 @@ uint32_t gameTimeNow(bool ended)
 
 std::string ReplayVerdict::jsonLine() const
 {
-    char hash[24];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(frameHash));
-    return "{\"score\":" + std::to_string(score) + ",\"name\":\"" + name +
-           "\",\"passes\":" + std::to_string(passes) + ",\"gameTime\":" + std::to_string(gameTime) +
-           ",\"frameHash\":\"" + hash + "\",\"ended\":" + (ended ? "true" : "false") +
-           ",\"version\":" + std::to_string(version) + "}";
+    JsonWriter json;
+    json.beginObject().field("score", score).field("name", name).field("passes", passes);
+    json.field("gameTime", gameTime).key("frameHash").hex64(frameHash);
+    json.field("ended", ended).field("version", version).endObject();
+    return json.text();
 }
 
 namespace {

@@ -8,78 +8,33 @@
 #include "frontend/settings_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/json_writer.h"
 #include "sound/sound.h"
-
-#include <cmath>
-#include <cstdio>
 
 namespace {
 
-std::string number(float v)
+void entryJson(JsonWriter& json, const HighScoreEntry& e)
 {
-    if (!std::isfinite(v)) return "null";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-    return text;
+    json.beginObject().key("name").beginArray();
+    for (int i = 0; i < 4 && e.name[i] != 0; ++i)
+        json.value(e.name[i]);
+    json.endArray().field("score", e.score).endObject();
 }
 
-std::string number(double v)
+template <typename T, size_t N> void intArray(JsonWriter& json, const T (&values)[N])
 {
-    if (!std::isfinite(v)) return "null";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    json.beginArray();
+    for (const T& v : values)
+        json.value(v);
+    json.endArray();
 }
 
-std::string number(int64_t v) { return std::to_string(v); }
-
-std::string entryJson(const HighScoreEntry& e)
-{
-    std::string s = "{\"name\":[";
-    for (int i = 0; i < 4 && e.name[i] != 0; ++i) {
-        if (i) s += ',';
-        s += std::to_string(e.name[i]);
-    }
-    s += "],\"score\":" + std::to_string(e.score) + "}";
-    return s;
-}
-
-class Fields {
-  public:
-    template <typename T> void add(const char* name, const T& value)
-    {
-        text_ += first_ ? "" : ",";
-        first_ = false;
-        text_ += "\"";
-        text_ += name;
-        text_ += "\":";
-        text_ += value;
-    }
-    std::string done() const { return "{" + text_ + "}"; }
-
-  private:
-    std::string text_;
-    bool first_ = true;
-};
-
-std::string boolean(bool v) { return v ? "true" : "false"; }
-
-template <typename T, size_t N> std::string intArray(const T (&values)[N])
-{
-    std::string s = "[";
-    for (size_t i = 0; i < N; ++i) {
-        if (i) s += ',';
-        s += std::to_string(values[i]);
-    }
-    return s + "]";
-}
-
-template <typename Pool> std::string activeCount(const Pool& pool)
+template <typename Pool> int activeCount(const Pool& pool)
 {
     int n = 0;
     for (const auto& item : pool)
         n += item.active != 0;
-    return std::to_string(n);
+    return n;
 }
 
 } // namespace
@@ -99,26 +54,23 @@ uint64_t frameHash(const uint16_t* pixels)
 
 std::string stateJson(uint64_t passes)
 {
-    Fields f;
-    f.add("frame", number(static_cast<int64_t>(passes)));
-    f.add("tick", std::to_string(program.clock.tick));
-    f.add("running", boolean(program.Running != 0));
-    f.add("mode", std::to_string(frontend.ScreenMode));
-    if (const uint16_t* frame = headless::presentedFrame()) {
-        char hash[24];
-        std::snprintf(hash, sizeof hash, "\"%016llx\"",
-                      static_cast<unsigned long long>(frameHash(frame)));
-        f.add("frameHash", std::string(hash));
-    }
+    JsonWriter json;
+    json.beginObject();
+    json.field("frame", passes);
+    json.field("tick", program.clock.tick);
+    json.field("running", program.Running != 0);
+    json.field("mode", frontend.ScreenMode);
+    if (const uint16_t* frame = headless::presentedFrame())
+        json.key("frameHash").hex64(frameHash(frame));
 
-    f.add("paused", boolean(game.paused != 0));
-    f.add("gameRunning", boolean(game.gameRunning != 0));
-    f.add("energy", std::to_string(game.energy));
-    f.add("gameSpeed", number(game.gameSpeed));
-    f.add("aimAngle", number(game.aimAngle));
-    f.add("gameStartTick", std::to_string(game.gameStartTick));
-    f.add("pauseStartTick", std::to_string(game.pauseStartTick));
-    f.add("explosionEndTick", std::to_string(game.explosionEndTick));
+    json.field("paused", game.paused != 0);
+    json.field("gameRunning", game.gameRunning != 0);
+    json.field("energy", game.energy);
+    json.field("gameSpeed", game.gameSpeed);
+    json.field("aimAngle", game.aimAngle);
+    json.field("gameStartTick", game.gameStartTick);
+    json.field("pauseStartTick", game.pauseStartTick);
+    json.field("explosionEndTick", game.explosionEndTick);
     uint32_t gameTime;
     if (game.paused != 0)
         gameTime = game.pauseStartTick - game.gameStartTick;
@@ -126,49 +78,42 @@ std::string stateJson(uint64_t passes)
         gameTime = program.clock.tick - game.gameStartTick;
     else
         gameTime = game.explosionEndTick - game.gameStartTick - 5000u;
-    f.add("gameTime", std::to_string(gameTime));
-    std::string coils = "[";
-    for (int k = 0; k < 4; ++k) {
-        const int32_t armIn = static_cast<int32_t>(game.coils[k].armTick - program.clock.tick);
-        if (k) coils += ',';
-        coils += "{\"state\":" + std::to_string(game.coils[k].state) +
-                 ",\"armIn\":" + std::to_string(armIn) + "}";
+    json.field("gameTime", gameTime);
+    json.key("coils").beginArray();
+    for (const Coil& coil : game.coils) {
+        const auto armIn = static_cast<int32_t>(coil.armTick - program.clock.tick);
+        json.beginObject().field("state", coil.state).field("armIn", armIn).endObject();
     }
-    f.add("coils", coils + "]");
-    f.add("orbs", activeCount(game.orbs));
-    f.add("bolts", activeCount(game.bolts));
-    f.add("shards", activeCount(game.shards));
+    json.endArray();
+    json.field("orbs", activeCount(game.orbs));
+    json.field("bolts", activeCount(game.bolts));
+    json.field("shards", activeCount(game.shards));
 
-    f.add("soundOn", boolean(settings.SoundOn != 0));
-    f.add("volume", std::to_string(settings.Volume));
-    f.add("deviceVolume", std::to_string(headless::deviceVolume()));
-    f.add("keys", intArray(input.KeyBindings));
-    f.add("cursor", intArray(input.MenuCursor));
-    f.add("confirmBox", boolean(input.ConfirmBox != 0));
-    f.add("confirmChoice", std::to_string(input.ConfirmChoice));
-    f.add("keyCapture", boolean(input.KeyCapture != 0));
-    f.add("captureIndex", std::to_string(input.captureIndex));
+    json.field("soundOn", settings.SoundOn != 0);
+    json.field("volume", settings.Volume);
+    json.field("deviceVolume", headless::deviceVolume());
+    intArray(json.key("keys"), input.KeyBindings);
+    intArray(json.key("cursor"), input.MenuCursor);
+    json.field("confirmBox", input.ConfirmBox != 0);
+    json.field("confirmChoice", input.ConfirmChoice);
+    json.field("keyCapture", input.KeyCapture != 0);
+    json.field("captureIndex", input.captureIndex);
 
-    std::string table = "[";
-    for (int i = 0; i < 10; ++i) {
-        if (i) table += ',';
-        table += entryJson(highScores.table[i]);
-    }
-    f.add("highScores", table + "]");
-    f.add("newEntry", entryJson(highScores.NewEntry));
+    json.key("highScores").beginArray();
+    for (const HighScoreEntry& entry : highScores.table)
+        entryJson(json, entry);
+    json.endArray();
+    entryJson(json.key("newEntry"), highScores.NewEntry);
 
-    f.add("carouselAngle", number(frontend.CarouselAngle));
-    f.add("carouselTarget", number(frontend.CarouselTarget));
-    f.add("carouselOffset", number(frontend.CarouselOffset));
-    f.add("introTimer", number(frontend.IntroTimer));
+    json.field("carouselAngle", frontend.CarouselAngle);
+    json.field("carouselTarget", frontend.CarouselTarget);
+    json.field("carouselOffset", frontend.CarouselOffset);
+    json.field("introTimer", frontend.IntroTimer);
 
-    std::string sounds = "[";
-    bool first = true;
-    for (const headless::SoundEvent& e : headless::takeSoundLog()) {
-        sounds += first ? "" : ",";
-        first = false;
-        sounds += std::to_string(e.data == nullptr ? 0 : waveIdOfSamples(e.data));
-    }
-    f.add("sounds", sounds + "]");
-    return f.done();
+    json.key("sounds").beginArray();
+    for (const headless::SoundEvent& e : headless::takeSoundLog())
+        json.value(e.data == nullptr ? 0 : waveIdOfSamples(e.data));
+    json.endArray();
+    json.endObject();
+    return json.text();
 }

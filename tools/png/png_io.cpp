@@ -1,51 +1,75 @@
-/** @file png_io.cpp  PNG reading and writing through libpng. */
+/** @file png_io.cpp  PNG reading and writing through stb's PNG code (Debian's libstb-dev
+ *  headers, compiled here, so the browser's runner has the same code as the native one). */
 #include "png/png_io.h"
 
-#include <cstdio>
-#include <png.h>
+#include "platform/pixel565.h"
 
-void rgbOf565(uint16_t p, uint8_t* r, uint8_t* g, uint8_t* b)
+#define STBI_ONLY_PNG
+#define STBI_NO_THREAD_LOCALS
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <climits>
+
+namespace {
+
+bool writePng(const std::string& path, const uint8_t* pixels, int width, int height, int channels)
 {
-    const unsigned r5 = (p >> 11) & 0x1F, g6 = (p >> 5) & 0x3F, b5 = p & 0x1F;
-    *r = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
-    *g = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
-    *b = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > INT_MAX / channels) return false;
+    return stbi_write_png(path.c_str(), width, height, channels, pixels, width * channels) != 0;
 }
+
+bool readPng(const std::string& path, int channels, std::vector<uint8_t>* out, int* width,
+             int* height)
+{
+    int w = 0, h = 0, inFile = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &inFile, channels);
+    if (pixels == nullptr) return false;
+    out->assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * channels);
+    stbi_image_free(pixels);
+    *width = w;
+    *height = h;
+    return true;
+}
+
+} // namespace
 
 bool writePngRgb(const std::string& path, const uint8_t* rgb, int width, int height)
 {
-    if (rgb == nullptr || width <= 0 || height <= 0) return false;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr);
-    png_image_free(&image);
-    return ok != 0;
+    return writePng(path, rgb, width, height, 3);
+}
+
+bool writePngRgba(const std::string& path, const uint8_t* rgba, int width, int height)
+{
+    return writePng(path, rgba, width, height, 4);
 }
 
 bool writePng565(const std::string& path, const uint16_t* pixels, int width, int height)
 {
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
-        rgbOf565(pixels[i], &rgb[i * 3], &rgb[i * 3 + 1], &rgb[i * 3 + 2]);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        const Rgb888 c = widenRgb565(pixels[i]);
+        rgb[i * 3] = c.r;
+        rgb[i * 3 + 1] = c.g;
+        rgb[i * 3 + 2] = c.b;
+    }
     return writePngRgb(path, rgb.data(), width, height);
 }
 
 bool readPngRgb(const std::string& path, std::vector<uint8_t>* rgb, int* width, int* height)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb->assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    *width = static_cast<int>(image.width);
-    *height = static_cast<int>(image.height);
-    return true;
+    return readPng(path, 3, rgb, width, height);
+}
+
+bool readPngRgba(const std::string& path, std::vector<uint8_t>* rgba, int* width, int* height)
+{
+    return readPng(path, 4, rgba, width, height);
 }

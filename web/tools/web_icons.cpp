@@ -3,7 +3,7 @@
  *  screen ask for: OUTDIR/icon-N.png for N = 512 192 180 32. */
 #include "icon.h"
 
-#include <png.h>
+#include "png/png_io.h"
 
 #include <cstdio>
 #include <string>
@@ -17,14 +17,7 @@ int main(int argc, char** argv)
     for (const int size : {512, 192, 180, 32}) {
         const std::string path = std::string(argv[1]) + "/icon-" + std::to_string(size) + ".png";
         const std::vector<uint8_t> rgba = assetgen::iconRgba(size);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(size);
-        image.height = static_cast<png_uint_32>(size);
-        image.format = PNG_FORMAT_RGBA;
-        const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
-        png_image_free(&image);
-        if (ok == 0) {
+        if (!writePngRgba(path, rgba.data(), size, size)) {
             std::fprintf(stderr, "vemra-web-icons: cannot write %s\n", path.c_str());
             return 1;
         }

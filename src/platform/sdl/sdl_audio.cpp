@@ -21,7 +21,7 @@ void audioCallback(void* userdata, Uint8* stream, int length)
 /** Holds the audio thread off the device's queue while the game changes it. */
 class AudioLock {
   public:
-    explicit AudioLock(const AudioOutput& device) : id_(device.id)
+    explicit AudioLock(const AudioOutput& output) : id_(output.device.get())
     {
         if (id_ != 0) SDL_LockAudioDevice(id_);
     }
@@ -38,11 +38,10 @@ class AudioLock {
 
 } // namespace
 
-void closeAudioDevice(AudioOutput& device)
+void closeAudioDevice(AudioOutput& output)
 {
-    if (device.id != 0) SDL_CloseAudioDevice(device.id);
-    device.id = 0;
-    device.queue.clear();
+    output.device.reset();
+    output.queue.clear();
 }
 
 } // namespace sdlbackend
@@ -62,17 +61,15 @@ uint32_t audioDeviceCount()
     if (!sdlbackend::startAudio()) return 0;
     const int count = SDL_GetNumAudioDevices(0);
     if (count > 0) return static_cast<uint32_t>(count);
-    if (b.wave && b.wave->id != 0) return 1;
+    if (b.wave && b.wave->device) return 1;
     // The list may be unknown (-1) or empty while the default device still opens.
     SDL_AudioSpec want{};
     want.freq = 16000;
     want.format = AUDIO_U8;
     want.channels = 1;
     want.samples = kAudioBufferSamples;
-    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (probe == 0) return 0;
-    SDL_CloseAudioDevice(probe);
-    return 1;
+    const sdlbackend::SdlAudioDevice probe(SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0));
+    return probe ? 1 : 0;
 }
 
 bool audioOpen(int deviceId, uint32_t samplesPerSec, int bitsPerSample)
@@ -98,9 +95,9 @@ bool audioOpen(int deviceId, uint32_t samplesPerSec, int bitsPerSample)
     want.callback = sdlbackend::audioCallback;
     want.userdata = opened.get();
     // SDL converts our format to whatever the hardware plays.
-    opened->id = SDL_OpenAudioDevice(name, 0, &want, nullptr, 0);
-    if (opened->id == 0) return false;
-    SDL_PauseAudioDevice(opened->id, 0);
+    opened->device = sdlbackend::SdlAudioDevice(SDL_OpenAudioDevice(name, 0, &want, nullptr, 0));
+    if (!opened->device) return false;
+    SDL_PauseAudioDevice(opened->device.get(), 0);
     b.wave = std::move(opened);
     return true;
 }

@@ -31,7 +31,7 @@ void post(uint32_t message, uint32_t wparam, uint32_t lparam)
 bool windowHasKeyboardFocus()
 {
     Backend& b = backend();
-    return b.window && b.window->sdl != nullptr && SDL_GetKeyboardFocus() == b.window->sdl;
+    return b.window && b.window->sdl != nullptr && SDL_GetKeyboardFocus() == b.window->sdl.get();
 }
 
 void onKey(const SDL_KeyboardEvent& event)
@@ -75,17 +75,17 @@ void onControllerAdded(int deviceIndex)
     Backend& b = backend();
     if (!SDL_IsGameController(deviceIndex)) return;
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-    for (SDL_GameController* controller : b.controllers)
-        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) == id) return;
-    if (SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex))
-        b.controllers.push_back(controller);
+    for (const SdlControllerPtr& controller : b.controllers)
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller.get())) == id) return;
+    if (SdlControllerPtr controller{SDL_GameControllerOpen(deviceIndex)})
+        b.controllers.push_back(std::move(controller));
 }
 
 void onControllerRemoved(SDL_JoystickID id)
 {
     Backend& b = backend();
     for (auto it = b.controllers.begin(); it != b.controllers.end(); ++it) {
-        SDL_GameController* controller = *it;
+        SDL_GameController* controller = it->get();
         if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) != id) continue;
         // Buttons held when the controller goes are released, so no key stays down.
         for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button) {
@@ -94,7 +94,6 @@ void onControllerRemoved(SDL_JoystickID id)
             if (code != 0 && SDL_GameControllerGetButton(controller, which) != 0)
                 post(kMsgKeyUp, code, 0);
         }
-        SDL_GameControllerClose(controller);
         b.controllers.erase(it);
         return;
     }
@@ -103,7 +102,8 @@ void onControllerRemoved(SDL_JoystickID id)
 void onWindowEvent(const SDL_WindowEvent& event)
 {
     Backend& b = backend();
-    if (!b.window || b.window->sdl == nullptr || event.windowID != SDL_GetWindowID(b.window->sdl))
+    if (!b.window || b.window->sdl == nullptr ||
+        event.windowID != SDL_GetWindowID(b.window->sdl.get()))
         return;
     switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: b.controls.focusGained(); break;
@@ -200,8 +200,6 @@ void pumpEvents()
 void closeControllers()
 {
     Backend& b = backend();
-    for (SDL_GameController* controller : b.controllers)
-        SDL_GameControllerClose(controller);
     b.controllers.clear();
 }
 

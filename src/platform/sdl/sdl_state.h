@@ -17,6 +17,7 @@
 #include "platform/sdl/desktop_controls.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/frame_scaler.h"
+#include "platform/sdl/sdl_owners.h"
 #include "platform/sdl/wave_queue.h"
 
 #include <SDL.h>
@@ -33,12 +34,14 @@ constexpr int kHeight = kFrameHeight;
 
 namespace sdlbackend {
 
-/** The SDL objects that show the game's window, and what they show. */
+/** The SDL objects that show the game's window, and what they show. The window is declared
+ *  before the renderer and the renderer before its texture, so that they go in the
+ *  opposite order. */
 struct Window {
-    SDL_Window* sdl = nullptr;
+    SdlWindowPtr sdl;
     // Frames go through SDL's renderer where OpenGL (or Direct3D, Metal) runs on a GPU ...
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SdlRendererPtr renderer;
+    SdlTexturePtr texture;
     // ... or, where it runs on the CPU, into the window's own surface (frame_scaler.h).
     bool useSurface = false;
     std::vector<uint32_t> palette; // the surface's pixel for each RGB565 value
@@ -49,10 +52,12 @@ struct Window {
     bool redrawNeeded = true; // exposed, resized, new: the next present redraws everything
 };
 
-/** The open sound output: an SDL audio device fed from our own queue. */
+/** The open sound output: an SDL audio device fed from our own queue. The device is
+ *  declared after the queue, so that it is closed (its callback done) before the queue
+ *  goes. */
 struct AudioOutput {
-    SDL_AudioDeviceID id = 0;
     WaveQueue queue;
+    SdlAudioDevice device;
 };
 
 struct Backend {
@@ -73,7 +78,7 @@ struct Backend {
     // --- events and messages (sdl_events.cpp)
     DesktopControls controls{device::queue()};
     bool swallowed[SDL_NUM_SCANCODES] = {}; // key-downs kept from the game, by scancode
-    std::vector<SDL_GameController*> controllers;
+    std::vector<SdlControllerPtr> controllers;
 
     // --- wave output (sdl_audio.cpp)
     std::unique_ptr<AudioOutput> wave;

@@ -41,7 +41,7 @@ bool minimizeGameWindow(WindowHandle window)
     Backend& b = backend();
     if (window == nullptr || window != device::window() || !b.window || b.window->sdl == nullptr)
         return false;
-    SDL_MinimizeWindow(b.window->sdl);
+    SDL_MinimizeWindow(b.window->sdl.get());
     return true;
 }
 

@@ -41,12 +41,11 @@ int initialScale()
 void setIcon(SDL_Window* window)
 {
     // SDL only reads the pixels: the surface borrows the constant array.
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+    const SdlSurfacePtr icon{SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint8_t*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
-        kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+        kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)};
     if (icon == nullptr) return;
-    SDL_SetWindowIcon(window, icon);
-    SDL_FreeSurface(icon);
+    SDL_SetWindowIcon(window, icon.get());
 }
 
 /** True when the renderer draws on the CPU: SDL's software renderer, or OpenGL whose
@@ -71,7 +70,7 @@ bool useWindowSurface(Window& window)
     // SDL would otherwise back the surface with a texture of its own renderer: OpenGL
     // again. Read when the first window surface is made.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+    const SDL_Surface* surface = SDL_GetWindowSurface(window.sdl.get());
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
     window.useSurface = true;
     return true;
@@ -80,14 +79,14 @@ bool useWindowSurface(Window& window)
 bool createRendererObjects(Window& window)
 {
     if (window.renderer == nullptr)
-        window.renderer = SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_SOFTWARE);
+        window.renderer.reset(SDL_CreateRenderer(window.sdl.get(), -1, SDL_RENDERER_SOFTWARE));
     if (window.renderer == nullptr) return false;
-    if (SDL_RenderSetLogicalSize(window.renderer, kWidth, kHeight) != 0) return false;
-    SDL_RenderSetIntegerScale(window.renderer, SDL_TRUE);
-    window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_RGB565,
-                                       SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+    if (SDL_RenderSetLogicalSize(window.renderer.get(), kWidth, kHeight) != 0) return false;
+    SDL_RenderSetIntegerScale(window.renderer.get(), SDL_TRUE);
+    window.texture.reset(SDL_CreateTexture(window.renderer.get(), SDL_PIXELFORMAT_RGB565,
+                                           SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight));
     if (window.texture == nullptr) return false;
-    SDL_SetTextureScaleMode(window.texture, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(window.texture.get(), SDL_ScaleModeNearest);
     return true;
 }
 
@@ -96,35 +95,33 @@ bool createWindowObjects(Window& window, const char* title, bool visible)
     const int scale = initialScale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    window.sdl = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  kWidth * scale, kHeight * scale, flags);
+    window.sdl.reset(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      kWidth * scale, kHeight * scale, flags));
     if (window.sdl == nullptr) return false;
-    window.renderer =
-        SDL_CreateRenderer(window.sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (window.renderer != nullptr && rendersInSoftware(window.renderer)) {
-        SDL_DestroyRenderer(window.renderer);
-        window.renderer = nullptr;
-    }
+    window.renderer.reset(SDL_CreateRenderer(window.sdl.get(), -1,
+                                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (window.renderer != nullptr && rendersInSoftware(window.renderer.get()))
+        window.renderer.reset();
     if (window.renderer != nullptr || !useWindowSurface(window)) {
         if (!createRendererObjects(window)) return false;
     }
     // After the renderer, which may have made the window anew for OpenGL: the new X11
     // window would have neither the icon nor the minimum size (one whole picture).
-    setIcon(window.sdl);
-    SDL_SetWindowMinimumSize(window.sdl, kWidth, kHeight);
+    setIcon(window.sdl.get());
+    SDL_SetWindowMinimumSize(window.sdl.get(), kWidth, kHeight);
     configurePacer(window);
     window.shownValid = false;
     window.redrawNeeded = true;
     // Black until the game presents its first frame.
     if (window.useSurface) {
-        SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+        SDL_Surface* surface = SDL_GetWindowSurface(window.sdl.get());
         if (surface == nullptr) return false;
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        SDL_UpdateWindowSurface(window.sdl);
+        SDL_UpdateWindowSurface(window.sdl.get());
     } else {
-        SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(window.renderer);
-        SDL_RenderPresent(window.renderer);
+        SDL_SetRenderDrawColor(window.renderer.get(), 0, 0, 0, 255);
+        SDL_RenderClear(window.renderer.get());
+        SDL_RenderPresent(window.renderer.get());
     }
     return true;
 }
@@ -152,7 +149,7 @@ bool preparePalette(Window& window, const SDL_PixelFormat& format)
 bool drawIntoSurface(Window& window, const uint16_t* frame, int first, int last, bool full,
                      SDL_Rect* shown)
 {
-    SDL_Surface* surface = SDL_GetWindowSurface(window.sdl);
+    SDL_Surface* surface = SDL_GetWindowSurface(window.sdl.get());
     if (surface == nullptr || surface->format->BytesPerPixel != 4 ||
         !preparePalette(window, *surface->format))
         return false;
@@ -176,10 +173,10 @@ bool drawIntoSurface(Window& window, const uint16_t* frame, int first, int last,
 void drawWithRenderer(Window& window, const uint16_t* frame, int first, int last)
 {
     const SDL_Rect rows{0, first, kWidth, last - first + 1};
-    SDL_UpdateTexture(window.texture, &rows, frame + first * kWidth, kWidth * 2);
-    SDL_SetRenderDrawColor(window.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(window.renderer);
-    SDL_RenderCopy(window.renderer, window.texture, nullptr, nullptr);
+    SDL_UpdateTexture(window.texture.get(), &rows, frame + first * kWidth, kWidth * 2);
+    SDL_SetRenderDrawColor(window.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(window.renderer.get());
+    SDL_RenderCopy(window.renderer.get(), window.texture.get(), nullptr, nullptr);
 }
 
 double msSince(uint64_t counter)
@@ -237,9 +234,9 @@ void present(Window& window, const uint16_t* frame)
     }
     b.lastPresent = SDL_GetPerformanceCounter();
     if (window.useSurface)
-        SDL_UpdateWindowSurfaceRects(window.sdl, &rect, 1);
+        SDL_UpdateWindowSurfaceRects(window.sdl.get(), &rect, 1);
     else
-        SDL_RenderPresent(window.renderer);
+        SDL_RenderPresent(window.renderer.get());
     b.pacer.presented(msSince(b.lastPresent));
 }
 
@@ -247,24 +244,21 @@ void present(Window& window, const uint16_t* frame)
 
 void destroyWindowObjects(Window& window)
 {
-    if (window.texture != nullptr) SDL_DestroyTexture(window.texture);
-    if (window.renderer != nullptr) SDL_DestroyRenderer(window.renderer);
-    if (window.sdl != nullptr) SDL_DestroyWindow(window.sdl);
-    window.texture = nullptr;
-    window.renderer = nullptr;
-    window.sdl = nullptr;
+    window.texture.reset();
+    window.renderer.reset();
+    window.sdl.reset();
 }
 
 void configurePacer(Window& window)
 {
     SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(window.sdl);
+    const int display = SDL_GetWindowDisplayIndex(window.sdl.get());
     const int refresh =
         display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
     // The window's surface is shown at once, never at the blank.
     SDL_RendererInfo info{};
     const bool vsync = window.renderer != nullptr &&
-                       SDL_GetRendererInfo(window.renderer, &info) == 0 &&
+                       SDL_GetRendererInfo(window.renderer.get(), &info) == 0 &&
                        (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     backend().pacer.configure(refresh, vsync);
 }
@@ -281,9 +275,9 @@ void windowToScreen(int x, int y, int* screenX, int* screenY)
     Window* window = backend().window.get();
     if (window == nullptr || !window->useSurface || window->sdl == nullptr) return;
     // Mouse positions come in window coordinates, the surface in pixels (HiDPI).
-    const SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
+    const SDL_Surface* surface = SDL_GetWindowSurface(window->sdl.get());
     int width = 0, height = 0;
-    SDL_GetWindowSize(window->sdl, &width, &height);
+    SDL_GetWindowSize(window->sdl.get(), &width, &height);
     if (surface == nullptr || width <= 0 || height <= 0) return;
     const int64_t px = static_cast<int64_t>(x) * surface->w / width;
     const int64_t py = static_cast<int64_t>(y) * surface->h / height;
@@ -294,8 +288,8 @@ void windowToScreen(int x, int y, int* screenX, int* screenY)
 void toggleFullScreen(Window& window)
 {
     if (window.sdl == nullptr) return;
-    const bool full = (SDL_GetWindowFlags(window.sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window.sdl, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = (SDL_GetWindowFlags(window.sdl.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window.sdl.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 } // namespace sdlbackend
@@ -320,10 +314,8 @@ bool openWindow(const char* title, bool visible)
     if (!door::playingBack() && !sdlbackend::claimSingleInstance()) return false;
     if (!sdlbackend::startVideo()) return false;
     auto window = std::make_unique<sdlbackend::Window>();
-    if (!sdlbackend::createWindowObjects(*window, title, visible)) {
-        sdlbackend::destroyWindowObjects(*window);
-        return false;
-    }
+    // On failure the window's owners release what was made.
+    if (!sdlbackend::createWindowObjects(*window, title, visible)) return false;
     b.lastPresent = 0;
     b.window = std::move(window);
     sdlbackend::resetEventState(device::window());
@@ -333,7 +325,6 @@ bool openWindow(const char* title, bool visible)
 void closeWindow()
 {
     Backend& b = backend();
-    if (b.window) sdlbackend::destroyWindowObjects(*b.window);
     b.window.reset();
     sdlbackend::resetEventState(nullptr);
 }
@@ -343,9 +334,9 @@ void showWindow(bool visible)
     Backend& b = backend();
     if (!b.window || b.window->sdl == nullptr) return;
     if (visible)
-        SDL_ShowWindow(b.window->sdl);
+        SDL_ShowWindow(b.window->sdl.get());
     else
-        SDL_HideWindow(b.window->sdl);
+        SDL_HideWindow(b.window->sdl.get());
 }
 
 } // namespace port

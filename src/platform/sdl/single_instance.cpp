@@ -122,9 +122,9 @@ void comeForwardWhenAsked(Window* window)
     if (comeForward == 0) return;
     comeForward = 0;
     if (window == nullptr || window->sdl == nullptr) return;
-    if ((SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0)
-        SDL_RestoreWindow(window->sdl);
-    SDL_RaiseWindow(window->sdl);
+    if ((SDL_GetWindowFlags(window->sdl.get()) & SDL_WINDOW_MINIMIZED) != 0)
+        SDL_RestoreWindow(window->sdl.get());
+    SDL_RaiseWindow(window->sdl.get());
 }
 
 } // namespace sdlbackend

@@ -1,6 +1,8 @@
 /** @file wave_queue.cpp  Queue and playback of wave buffers for the SDL audio callback. */
 #include "platform/sdl/wave_queue.h"
 
+#include "platform/byte_order.h"
+
 #include <cstring>
 
 namespace sdlbackend {
@@ -70,10 +72,8 @@ void WaveQueue::applyVolume(uint8_t* out, size_t length) const
         return;
     }
     for (size_t i = 0; i + 1 < length; i += 2) {
-        const auto sample = static_cast<int16_t>(out[i] | (out[i + 1] << 8));
-        const auto scaled = static_cast<uint16_t>(static_cast<int32_t>(sample) * level / 0xFFFF);
-        out[i] = static_cast<uint8_t>(scaled & 0xFF);
-        out[i + 1] = static_cast<uint8_t>(scaled >> 8);
+        const auto sample = static_cast<int16_t>(getLe16(out + i));
+        putLe16(out + i, static_cast<uint16_t>(static_cast<int32_t>(sample) * level / 0xFFFF));
     }
 }
 

@@ -9,6 +9,8 @@
  *  written through to IndexedDB by the same JavaScript. The page's lifecycle (hidden,
  *  shown again) is the device's activation. */
 #include "platform/device.h"
+
+#include "platform/pixel565.h"
 #include "platform/port.h"
 
 #include "platform/web/key_map.h"
@@ -67,13 +69,10 @@ Backend& backend()
 void toRgba(const uint16_t* pixels, uint8_t* out)
 {
     for (int i = 0; i < kWidth * kHeight; ++i) {
-        const uint32_t p = pixels[i];
-        const uint32_t r = (p >> 11) & 0x1F;
-        const uint32_t g = (p >> 5) & 0x3F;
-        const uint32_t b = p & 0x1F;
-        out[4 * i] = static_cast<uint8_t>((r << 3) | (r >> 2));
-        out[4 * i + 1] = static_cast<uint8_t>((g << 2) | (g >> 4));
-        out[4 * i + 2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+        const Rgb888 c = widenRgb565(pixels[i]);
+        out[4 * i] = c.r;
+        out[4 * i + 1] = c.g;
+        out[4 * i + 2] = c.b;
         out[4 * i + 3] = 255;
     }
 }

@@ -3,13 +3,15 @@
 #include "icon.h"
 #include "pictures.h"
 
-#include <png.h>
+#include "png/png_io.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,15 +84,17 @@ TEST(Icon, WritesEverySizeAsAnRgbaPngInTheIconThemeLayout)
     for (const int size : kIconSizes) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const fs::path file = dir / name / "apps" / "vemraball.png";
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str())) << file;
-        EXPECT_EQ(image.width, static_cast<png_uint_32>(size));
-        EXPECT_EQ(image.height, static_cast<png_uint_32>(size));
-        EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_ALPHA) << file;
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-        ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+        // The colour type in the header (the byte after IHDR's size and bit depth): 6 is
+        // RGB with alpha.
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> head{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GT(head.size(), 25u) << file;
+        EXPECT_EQ(head[25], 6) << file;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(readPngRgba(file.string(), &pixels, &width, &height)) << file;
+        EXPECT_EQ(width, size);
+        EXPECT_EQ(height, size);
         EXPECT_EQ(pixels, iconRgba(size)) << file;
     }
     // A folder that cannot be made is reported, not ignored.

@@ -14,6 +14,8 @@
  *  No tolerance is involved: a single differing pixel still fails the comparison. */
 #include "png/png_io.h"
 
+#include "platform/pixel565.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -36,11 +38,9 @@ int main(int argc, char** argv)
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<uint16_t> pixels(count);
     for (size_t i = 0; i < count; ++i) {
-        const unsigned r5 = rgb[i * 3] >> 3, g6 = rgb[i * 3 + 1] >> 2, b5 = rgb[i * 3 + 2] >> 3;
-        const auto pixel = static_cast<uint16_t>((r5 << 11) | (g6 << 5) | b5);
-        uint8_t r = 0, g = 0, b = 0;
-        rgbOf565(pixel, &r, &g, &b);
-        if (r != rgb[i * 3] || g != rgb[i * 3 + 1] || b != rgb[i * 3 + 2]) {
+        const uint16_t pixel = packRgb565SixBitGreen(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+        const Rgb888 widened = widenRgb565(pixel);
+        if (widened.r != rgb[i * 3] || widened.g != rgb[i * 3 + 1] || widened.b != rgb[i * 3 + 2]) {
             std::fprintf(stderr,
                          "vemra-window-reference: %s pixel (%zu, %zu) is not a widened "
                          "RGB565 colour\n",
