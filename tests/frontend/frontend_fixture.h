@@ -13,6 +13,7 @@
 #include "platform/resources.h"
 #include "program/world.h"
 #include "sound/sound.h"
+#include "support/wave_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +35,14 @@ constexpr int kReset = 0; ///< a stopSound in the log
 constexpr int kEnter = 13;
 constexpr int kPauseKey = 80;
 
-/** A minimal RIFF WAVE with `samples` bytes of samples. */
-inline std::vector<uint8_t> makeWave(uint32_t samples)
-{
-    std::vector<uint8_t> b(58 + samples + (samples & 1), 0x80);
-    const auto put = [&b](size_t at, const char* tag, uint32_t value) {
-        std::memcpy(b.data() + at, tag, 4);
-        for (int i = 0; i < 4; ++i)
-            b[at + 4 + i] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    put(0, "RIFF", static_cast<uint32_t>(b.size() - 8));
-    std::memcpy(b.data() + 8, "WAVE", 4);
-    put(12, "fmt ", 18);
-    const uint8_t format[18] = {1, 0, 1, 0, 0x80, 0x3E, 0, 0, 0x80, 0x3E, 0, 0, 1, 0, 8, 0, 0, 0};
-    std::memcpy(b.data() + 20, format, sizeof format);
-    put(38, "fact", 4);
-    put(50, "data", samples);
-    return b;
-}
-
 class FrontEnd : public ::testing::Test {
   protected:
     void SetUp() override
     {
         headless::reset();
-        for (int i = 0; i < 9; ++i) {
-            waves[i] = makeWave(static_cast<uint32_t>(50 + i));
-            entries[i] = ResourceEntry{kSoundWaveIds[i], ResourceType::Wave, waves[i].data(),
-                                       waves[i].size()};
-        }
-        setResourceTable(ResourceTable{entries, 9});
+        for (int i = 0; i < 9; ++i)
+            waves.waves[i] = testsupport::makeWave(static_cast<uint32_t>(50 + i));
+        setResourceTable(waves.table());
 
         renewWorld();
         resetHighScores();
@@ -157,8 +136,7 @@ class FrontEnd : public ::testing::Test {
         return n;
     }
 
-    std::vector<uint8_t> waves[9];
-    ResourceEntry entries[9];
+    testsupport::WaveResources waves;
     std::filesystem::path folder;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/resources.h"
 #include "program/world.h"
 #include "sound/sound.h"
+#include "support/wave_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -32,35 +33,13 @@ constexpr float kFrame = 1.0f / 60.0f;
 /** Marks a stop of the device in the list returned by GameFixture::sounds(). */
 constexpr int kStop = 0;
 
-/** Nine minimal RIFF WAVE files (8-bit mono 16 kHz, two samples), one per effect. */
+/** Nine WAVE files of two samples, one per effect. */
 inline ResourceTable soundFixture()
 {
-    static std::array<std::array<uint8_t, 60>, 9> files{};
-    static std::array<ResourceEntry, 9> entries{};
-    for (int i = 0; i < 9; ++i) {
-        uint8_t* f = files[i].data();
-        std::memcpy(f, "RIFF", 4);
-        putLe32(f + 4, 52);
-        std::memcpy(f + 8, "WAVE", 4);
-        std::memcpy(f + 12, "fmt ", 4);
-        putLe32(f + 16, 18);
-        putLe16(f + 20, 1);
-        putLe16(f + 22, 1);
-        putLe32(f + 24, 16000);
-        putLe32(f + 28, 16000);
-        putLe16(f + 32, 1);
-        putLe16(f + 34, 8);
-        putLe16(f + 36, 0);
-        std::memcpy(f + 38, "fact", 4);
-        putLe32(f + 42, 4);
-        putLe32(f + 46, 2);
-        std::memcpy(f + 50, "data", 4);
-        putLe32(f + 54, 2);
-        f[58] = 0x80;
-        f[59] = static_cast<uint8_t>(i);
-        entries[i] = ResourceEntry{kSoundWaveIds[i], ResourceType::Wave, f, files[i].size()};
-    }
-    return ResourceTable{entries.data(), entries.size()};
+    static testsupport::WaveResources resources;
+    for (int i = 0; i < 9; ++i)
+        resources.waves[i] = testsupport::makeWave(2);
+    return resources.table();
 }
 
 class GameFixture : public ::testing::Test {

@@ -5,9 +5,11 @@
 
 #include "platform/headless/headless.h"
 #include "platform/resources.h"
+#include "support/wave_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -16,35 +18,7 @@
 
 namespace {
 
-/** A WAVE file as the game's resources store it: "fmt " (18 bytes) at 12, "fact" at 38,
- *  "data" at 50 with its samples at 58, a pad byte after odd data. */
-std::vector<uint8_t> makeWave(uint32_t samples, uint8_t fill, uint32_t rate = 16000)
-{
-    std::vector<uint8_t> b;
-    LeWriter out(b);
-    out.tag("RIFF");
-    out.u32(0); // patched below
-    out.tag("WAVE");
-    out.tag("fmt ");
-    out.u32(18);
-    out.u16(1);
-    out.u16(1);
-    out.u32(rate);
-    out.u32(rate);
-    out.u16(1);
-    out.u16(8);
-    out.u16(0);
-    out.tag("fact");
-    out.u32(4);
-    out.u32(samples);
-    out.tag("data");
-    out.u32(samples);
-    b.insert(b.end(), samples, fill);
-    if (samples & 1) b.push_back(0);
-    const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-    putLe32(b.data() + 4, riff);
-    return b;
-}
+using testsupport::makeWave;
 
 void patch32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
@@ -70,16 +44,10 @@ class SoundDevice : public ::testing::Test {
         useEmbeddedResources();
     }
 
-    void install()
-    {
-        for (int i = 0; i < 9; ++i)
-            entries[i] = ResourceEntry{kSoundWaveIds[i], ResourceType::Wave, waves[i].data(),
-                                       waves[i].size()};
-        setResourceTable(ResourceTable{entries, 9});
-    }
+    void install() { setResourceTable(resources.table()); }
 
-    std::vector<uint8_t> waves[9];
-    ResourceEntry entries[9];
+    testsupport::WaveResources resources;
+    std::array<std::vector<uint8_t>, 9>& waves = resources.waves;
 };
 
 TEST_F(SoundDevice, OpenLoadsEveryEffectAtItsDataChunkAndQueuesItsSamples)
@@ -155,7 +123,7 @@ TEST_F(SoundDevice, AMissingOrTooShortFirstEffectLeavesTheDeviceClosed)
 
 TEST_F(SoundDevice, AnEffectWithoutAResourceLoadsNothingAndPlaysNothing)
 {
-    setResourceTable(ResourceTable{entries, 8}); // WAVE 145 is missing
+    setResourceTable(resources.table(8)); // WAVE 145 is missing
     openSound();
     EXPECT_EQ(soundEffects[SoundFire].data, nullptr);
     playEffect(SoundFire);
