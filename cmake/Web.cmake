@@ -39,28 +39,21 @@ set(VEMRA_BUILD_SDL OFF)
 add_subdirectory(src)
 add_subdirectory(src/platform/web ${CMAKE_BINARY_DIR}/src/platform/web)
 
-# The resources, generated and embedded as in the native build.
-set(VEMRA_ASSET_DIR ${CMAKE_BINARY_DIR}/generated-assets)
-set(VEMRA_RESOURCE_SOURCE ${CMAKE_BINARY_DIR}/generated/resources.cpp)
-add_custom_command(
-  OUTPUT ${VEMRA_RESOURCE_SOURCE}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${VEMRA_ASSET_DIR}
-  COMMAND vemra-assetgen ${VEMRA_ASSET_DIR}
-  COMMAND vemra-embed ${VEMRA_RESOURCE_SOURCE} ${VEMRA_ASSET_DIR}
-  DEPENDS ${_vemra_tool_vemra-assetgen} ${_vemra_tool_vemra-embed}
-  COMMENT "Generating and embedding the game's resources"
-  VERBATIM)
-add_library(vemra_resources OBJECT ${VEMRA_RESOURCE_SOURCE})
-target_link_libraries(vemra_resources PUBLIC vemra_platform)
+# Link options of every WebAssembly program.
+set(VEMRA_WASM_OPTIONS -sALLOW_MEMORY_GROWTH=1 -sSTRICT=0)
 
-set(_vemra_wasm_options -sALLOW_MEMORY_GROWTH=1 -sSTRICT=0)
+# The resources, the runner for Node and the frame timer come from the folders that build
+# them natively (assets/, tools/, web/), configured there for WebAssembly.
+add_subdirectory(assets)
+add_subdirectory(tools)
+add_subdirectory(web)
 
 # --- the game in a page ------------------------------------------------------------
 add_executable(vemraball-web ${PROJECT_SOURCE_DIR}/src/app/main_web.cpp)
 target_link_libraries(vemraball-web PRIVATE vemra_core vemra_platform_web vemra_resources)
 set_target_properties(vemraball-web PROPERTIES OUTPUT_NAME vemraball SUFFIX .js)
 # No main(): the page starts the program (vemra_start) once its files are loaded.
-target_link_options(vemraball-web PRIVATE ${_vemra_wasm_options} --no-entry
+target_link_options(vemraball-web PRIVATE ${VEMRA_WASM_OPTIONS} --no-entry
   -sENVIRONMENT=web -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
   "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_vemra_watch_link,_vemra_watch_bytes,_vemra_replay_link,_malloc,_free,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count,_web_upload_count"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAPU16,FS")
@@ -87,28 +80,3 @@ add_custom_command(
   COMMENT "Writing the site to ${VEMRA_SITE_DIR}"
   VERBATIM)
 add_custom_target(web-site ALL DEPENDS ${_vemra_site_stamp})
-
-# --- the runner for Node -------------------------------------------------------------
-add_library(vemra_png STATIC ${PROJECT_SOURCE_DIR}/tools/png/png_io.cpp)
-target_include_directories(vemra_png PUBLIC ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(vemra_png PRIVATE vemra_stb)
-add_library(vemra_runner STATIC ${PROJECT_SOURCE_DIR}/tools/headless/runner.cpp
-                                ${PROJECT_SOURCE_DIR}/tools/headless/replay_player.cpp
-                                ${PROJECT_SOURCE_DIR}/tools/headless/state_json.cpp)
-target_include_directories(vemra_runner PUBLIC ${PROJECT_SOURCE_DIR}/tools)
-target_link_libraries(vemra_runner PUBLIC vemra_core vemra_png)
-add_executable(vemraball-headless-wasm ${PROJECT_SOURCE_DIR}/tools/headless/main.cpp)
-target_link_libraries(vemraball-headless-wasm PRIVATE vemra_runner vemra_platform_headless
-                                                      vemra_resources)
-# The machine's own files (NODERAWFS), so that --data-dir and the script are real paths.
-target_link_options(vemraball-headless-wasm PRIVATE ${_vemra_wasm_options}
-  -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
-set_target_properties(vemraball-headless-wasm PROPERTIES
-  OUTPUT_NAME vemraball-headless SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${VEMRA_RUNNER_DIR})
-
-# --- the frame timer (web/tools/bench.js compares it with the native one) -----------------
-add_executable(vemra-frame-timer ${PROJECT_SOURCE_DIR}/web/tools/frame_timer.cpp)
-target_link_libraries(vemra-frame-timer PRIVATE vemra_core vemra_platform_headless vemra_resources)
-target_link_options(vemra-frame-timer PRIVATE ${_vemra_wasm_options} -sENVIRONMENT=node
-  -sEXIT_RUNTIME=1)
-set_target_properties(vemra-frame-timer PROPERTIES SUFFIX .js)

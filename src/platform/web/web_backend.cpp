@@ -77,6 +77,23 @@ void toRgba(const uint16_t* pixels, uint8_t* out)
     }
 }
 
+/** Whether two frames are equal. Every word is compared, without stopping at the first
+ *  difference, so that the loop can run on WebAssembly's vector operations (the C
+ *  library's memcmp goes a byte at a time there). */
+bool sameFrame(const uint16_t* a, const uint16_t* b)
+{
+    constexpr size_t kWords = sizeof(uint16_t) * kWidth * kHeight / sizeof(uint64_t);
+    uint64_t difference = 0;
+    for (size_t i = 0; i < kWords; ++i) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a + 4 * i, sizeof x);
+        std::memcpy(&y, b + 4 * i, sizeof y);
+        difference |= x ^ y;
+    }
+    return difference == 0;
+}
+
 // --- keyboard ---------------------------------------------------------------
 
 EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*userData*/)
@@ -228,7 +245,7 @@ void presentFrame(const uint16_t* pixels)
     Backend& b = backend();
     // A frame equal to the one on the canvas is not converted and uploaded again: an idle
     // menu then costs the page little more than its animation frames.
-    if (b.uploads > 0 && std::memcmp(b.shown, pixels, sizeof b.shown) == 0) return;
+    if (b.uploads > 0 && sameFrame(b.shown, pixels)) return;
     std::memcpy(b.shown, pixels, sizeof b.shown);
     ++b.uploads;
     toRgba(pixels, b.rgba);
