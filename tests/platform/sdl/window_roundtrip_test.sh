@@ -147,6 +147,6 @@ esac
 if [ -n "${VEMRA_WINDOW_KEEP:-}" ]; then
     mkdir -p "$VEMRA_WINDOW_KEEP" && cp "$work"/*.png "$VEMRA_WINDOW_KEEP"/
 fi
-echo "PASSED: a whole game in the window, $score ms as $kName in row $row; its replay plays" \
-    "to the same line on both runners and writes nothing"
+echo "PASSED: a whole game in the window, $score ms as $kName in row $row; its replay" \
+    "($(wc -c < "$kept") bytes) plays to the same line on both runners and writes nothing"
 exit 0
