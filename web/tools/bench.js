@@ -2,6 +2,8 @@
  * @file bench.js  The web version's figures (a benchmark, not a test): node bench.js
  *   - the busiest play frame of the WebAssembly build against the native one, in the same
  *     run (vemra-frame-timer of build/web/host and of build/web/wasm);
+ *   - what recording the replay costs a pass, natively and in WebAssembly, against the
+ *     median play frame and against a frame's time at 60 frames a second;
  *   - the page's total transfer size, gzip-compressed (every file the page loads);
  *   - the time from navigation to the first game frame in headless Chromium, first load
  *     and loads after it (median).
@@ -29,6 +31,12 @@ async function main() {
   console.log('play frames, WebAssembly ', JSON.stringify(wasm));
   console.log(`busiest play frame: WebAssembly / native = ${(wasm.maxUs / native.maxUs).toFixed(2)}` +
               ` (99th percentile ${(wasm.p99Us / native.p99Us).toFixed(2)}, median ${(wasm.medianUs / native.medianUs).toFixed(2)})`);
+
+  for (const [name, figures] of [['native', native], ['WebAssembly', wasm]]) {
+    console.log(`recording a pass, ${name.padEnd(11)}: ${figures.recordPassNs.toFixed(1)} ns = ` +
+                `${(100 * figures.recordPassNs / (1000 * figures.medianUs)).toFixed(3)} % of the median play ` +
+                `frame's work, ${(100 * figures.recordPassNs / 16.667e6).toFixed(4)} % of a 60 Hz frame`);
+  }
 
   const server = await h.serve();
   const browser = await h.launch();

@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
+#include "platform/door.h"
 #include "platform/headless/headless.h"
 
 #include <algorithm>
@@ -70,6 +71,37 @@ std::vector<double> playOnce(long passes)
     return micros;
 }
 
+/** Nanoseconds the door takes to record one pass: its tick reading and its message (a key
+ *  down or up every fifth pass, a stylus move every seventh, none otherwise). */
+double recordPassNs()
+{
+    constexpr int kPasses = 1000000;
+    door::startRecording();
+    uint32_t tick = 1000;
+    Message message;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPasses; ++i) {
+        tick += 16 + static_cast<uint32_t>(i % 3);
+        door::tick(tick);
+        bool took = true;
+        if (i % 5 == 0)
+            message = Message{nullptr, i % 10 == 0 ? kMsgKeyDown : kMsgKeyUp,
+                              37 + static_cast<uint32_t>(i % 4), 0};
+        else if (i % 7 == 0)
+            message =
+                Message{nullptr, kMsgStylusMove, 0,
+                        static_cast<uint32_t>(i % 240) | static_cast<uint32_t>(i % 320) << 16};
+        else
+            took = false;
+        door::pass(took, &message, nullptr);
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const size_t bytes = door::recordedSegment().stream.size();
+    door::stopRecording();
+    if (bytes == 0) return -1; // nothing was recorded: no figure
+    return std::chrono::duration<double, std::nano>(end - start).count() / kPasses;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,9 +115,15 @@ int main(int argc, char** argv)
         for (size_t i = 0; i < fastest.size() && i < micros.size(); ++i)
             fastest[i] = std::min(fastest[i], micros[i]);
     }
+    double recordNs = recordPassNs();
+    for (int round = 1; round < 5; ++round)
+        recordNs = std::min(recordNs, recordPassNs());
+    if (recordNs < 0) return 1;
     std::vector<double> sorted = fastest;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("{\"frames\":%zu,\"maxUs\":%.1f,\"p99Us\":%.1f,\"medianUs\":%.1f}\n", sorted.size(),
-                sorted.back(), sorted[sorted.size() * 99 / 100], sorted[sorted.size() / 2]);
+    std::printf("{\"frames\":%zu,\"maxUs\":%.1f,\"p99Us\":%.1f,\"medianUs\":%.1f,"
+                "\"recordPassNs\":%.1f}\n",
+                sorted.size(), sorted.back(), sorted[sorted.size() * 99 / 100],
+                sorted[sorted.size() / 2], recordNs);
     return 0;
 }

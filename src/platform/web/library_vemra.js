@@ -273,7 +273,9 @@ mergeInto(LibraryManager.library, {
   $WebDisplay: { context: null, image: null, shown: false },
 
   /** Puts one frame of width x height RGBA pixels (at `rgba` in the module's memory) on
-   *  the canvas. The canvas keeps the game's size; CSS scales it up by whole pixels. */
+   *  the canvas. The canvas keeps the game's size; CSS scales it up by whole pixels. The
+   *  picture is handed to the canvas straight from the module's memory, without a copy of
+   *  its own; the view is made again when the memory has grown (its old buffer is gone). */
   webPresent__deps: ['$WebDisplay'],
   webPresent: function(rgba, width, height) {
     var canvas = Module['canvas'];
@@ -282,11 +284,13 @@ mergeInto(LibraryManager.library, {
       WebDisplay.context = canvas.getContext('2d', { alpha: false });
       WebDisplay.image = null;
     }
-    if (!WebDisplay.image || WebDisplay.image.width !== width || WebDisplay.image.height !== height) {
-      WebDisplay.image = WebDisplay.context.createImageData(width, height);
+    var image = WebDisplay.image;
+    if (!image || image.width !== width || image.height !== height ||
+        image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== rgba) {
+      WebDisplay.image = image = new ImageData(
+        new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
     }
-    WebDisplay.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-    WebDisplay.context.putImageData(WebDisplay.image, 0, 0);
+    WebDisplay.context.putImageData(image, 0, 0);
     if (!WebDisplay.shown) {
       // The time from navigation to the first game frame, for the page's benchmark.
       WebDisplay.shown = true;

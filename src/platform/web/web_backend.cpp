@@ -64,32 +64,46 @@ Backend& backend()
     return *instance;
 }
 
-/** 5-6-5 to 8-bit channels by repeating each channel's top bits, so that 0xFFFF is white
- *  (the runner's PNG files use the same rule). */
-void toRgba(const uint16_t* pixels, uint8_t* out)
+/** The canvas's RGBA word (little-endian: red in the lowest byte, alpha 255) of every
+ *  5-6-5 value, each channel widened by repeating its top bits so that 0xFFFF is white
+ *  (the runner's PNG files use the same rule). Built once: a frame is then one load and
+ *  one store a pixel. */
+const uint32_t* rgbaWords()
 {
-    for (int i = 0; i < kWidth * kHeight; ++i) {
-        const Rgb888 c = widenRgb565(pixels[i]);
-        out[4 * i] = c.r;
-        out[4 * i + 1] = c.g;
-        out[4 * i + 2] = c.b;
-        out[4 * i + 3] = 255;
-    }
+    static uint32_t* table = [] {
+        auto* words = new uint32_t[65536];
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const Rgb888 c = widenRgb565(static_cast<uint16_t>(v));
+            words[v] = 0xFF000000u | static_cast<uint32_t>(c.b) << 16 |
+                       static_cast<uint32_t>(c.g) << 8 | c.r;
+        }
+        return words;
+    }();
+    return table;
 }
 
-/** Whether two frames are equal. Every word is compared, without stopping at the first
- *  difference, so that the loop can run on WebAssembly's vector operations (the C
- *  library's memcmp goes a byte at a time there). */
-bool sameFrame(const uint16_t* a, const uint16_t* b)
+void toRgba(const uint16_t* pixels, uint8_t* out)
+{
+    const uint32_t* words = rgbaWords();
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        std::memcpy(out + 4 * i, &words[pixels[i]], sizeof(uint32_t));
+}
+
+/** Copies `frame` into `shown` and tells whether they were equal. Every word is compared
+ *  and copied, without stopping at the first difference, so that the loop runs on
+ *  WebAssembly's vector operations (the C library's memcmp goes a byte at a time there);
+ *  one pass does both, so a changed frame costs no second copy. */
+bool keepFrame(uint16_t* shown, const uint16_t* frame)
 {
     constexpr size_t kWords = sizeof(uint16_t) * kWidth * kHeight / sizeof(uint64_t);
     uint64_t difference = 0;
     for (size_t i = 0; i < kWords; ++i) {
         uint64_t x = 0;
         uint64_t y = 0;
-        std::memcpy(&x, a + 4 * i, sizeof x);
-        std::memcpy(&y, b + 4 * i, sizeof y);
+        std::memcpy(&x, frame + 4 * i, sizeof x);
+        std::memcpy(&y, shown + 4 * i, sizeof y);
         difference |= x ^ y;
+        std::memcpy(shown + 4 * i, &x, sizeof x);
     }
     return difference == 0;
 }
@@ -245,8 +259,7 @@ void presentFrame(const uint16_t* pixels)
     Backend& b = backend();
     // A frame equal to the one on the canvas is not converted and uploaded again: an idle
     // menu then costs the page little more than its animation frames.
-    if (b.uploads > 0 && sameFrame(b.shown, pixels)) return;
-    std::memcpy(b.shown, pixels, sizeof b.shown);
+    if (keepFrame(b.shown, pixels) && b.uploads > 0) return;
     ++b.uploads;
     toRgba(pixels, b.rgba);
     webPresent(b.rgba, kWidth, kHeight);
