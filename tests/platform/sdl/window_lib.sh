@@ -229,15 +229,17 @@ changed_from() { [ "$(picture)" != "$1" ]; }
 # --- the headless runner's frames as the window shows them --------------------------------
 # Set headless (vemraball-headless) and reference (vemra-window-reference) first.
 
-# make_references SCRIPT SCALE NAME...: the runner plays SCRIPT, which writes
-# $work/ref/NAME.png for each NAME; each is turned into the colours the window shows and
-# enlarged by the window's whole-number SCALE with nearest-neighbour, as NAME-scaled.png.
+# make_references SCRIPT SCALE NAME...: the runner plays SCRIPT (with the options in
+# $headless_args, when set), which writes $work/ref/NAME.png for each NAME; each is
+# turned into the colours the window shows and enlarged by the window's whole-number SCALE with nearest-neighbour, as NAME-scaled.png.
 make_references() {
     script=$1
     scale_of_window=$2
     shift 2
     mkdir -p "$work/headless-data" "$work/ref"
-    "$headless" --data-dir "$work/headless-data" "$script" >"$work/headless.log" 2>&1 ||
+    # shellcheck disable=SC2086 # the runner's options, one word each
+    "$headless" ${headless_args:-} --data-dir "$work/headless-data" "$script" \
+        >"$work/headless.log" 2>&1 ||
         { cat "$work/headless.log"; fail "the headless runner failed"; }
     for name in "$@"; do
         "$reference" "$work/ref/$name.png" "$work/ref/$name-shown.png" ||
