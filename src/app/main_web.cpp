@@ -35,6 +35,15 @@ uint32_t runNumber = 0;
  *  game starts again at when it ends, 0 when the page asked for it (a link, a file). */
 bool watching = false;
 int returnTo = 0;
+/** What the page was last told: a game runs unpaused on the play screen. */
+bool toldPlaying = false;
+
+void tellPlayState(bool inPlay)
+{
+    if (inPlay == toldPlaying) return;
+    toldPlaying = inPlay;
+    web::playing(inPlay);
+}
 
 int startProgram();
 
@@ -74,6 +83,7 @@ bool startWatching(const std::vector<uint8_t>& bytes, int highScoresCursor)
 void finish()
 {
     if (!running) return;
+    tellPlayState(false);
     running = false;
     ++runNumber;
     endMainLoop();
@@ -93,7 +103,10 @@ void finish()
 bool pass()
 {
     if (!running) return false;
-    if (mainLoopPass()) return true;
+    if (mainLoopPass()) {
+        tellPlayState(frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0);
+        return true;
+    }
     finish();
     return false;
 }

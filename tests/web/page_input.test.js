@@ -1,7 +1,8 @@
 /**
  * @file page_input.test.js  The page's own controls: the right mouse button fires during a
  * running, unpaused game and does nothing anywhere else; a game controller drives the keys
- * as on the desktop (D-pad = arrows, A = Enter, Start = P); the cover after the program's end
+ * as on the desktop (D-pad = arrows, A = Enter, Start = P), and a page that has seen none
+ * listens for one everywhere but in an unpaused game; the cover after the program's end
  * has the focus, says what continues on this device, and continues at a key.
  */
 'use strict';
@@ -194,6 +195,60 @@ test('a game controller drives the keys as on the desktop', async () => {
     await page.evaluate(() => window.controller.disconnect());
     await page.waitForFunction(() => window.posted.length > 0, { timeout: h.LIMIT });
     assert.deepEqual(await takePosted(page), [[KEY_UP, 37]]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a page that has seen no controller stops listening for one in an unpaused game', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = h.watchErrors(page);
+  await installController(page);
+  // How many listeners the page keeps for a controller to show itself: while one listens,
+  // the browser polls every controller device at the display's rate.
+  await page.evaluateOnNewDocument(() => {
+    window.padListeners = 0;
+    const add = window.addEventListener;
+    const remove = window.removeEventListener;
+    window.addEventListener = function(type, ...rest) {
+      if (type === 'gamepadconnected') window.padListeners++;
+      return add.call(this, type, ...rest);
+    };
+    window.removeEventListener = function(type, ...rest) {
+      if (type === 'gamepadconnected') window.padListeners--;
+      return remove.call(this, type, ...rest);
+    };
+  });
+  await page.setViewport(h.DESKTOP);
+  const listeners = () => page.evaluate(() => window.padListeners);
+  try {
+    await page.goto(server.url, { waitUntil: 'load' });
+    await h.until(page, 'p.running');
+    assert.equal(await listeners(), 1, 'the Intro listens');
+    await h.keysIntoGame(page);
+    assert.equal(await listeners(), 0, 'an unpaused game played with keys does not');
+    await h.spyOnPosts(page);
+    await page.evaluate(() => window.controller.connect());
+    await page.evaluate(() => window.controller.set(0, true));
+    await h.frames(page, 10);
+    await page.evaluate(() => window.controller.set(0, false));
+    assert.deepEqual(await takePosted(page), [], 'a controller is not read in play before it is seen');
+
+    // Paused with a key, the page listens again; the controller shows itself and from then
+    // on drives the game everywhere, in play too.
+    await h.press(page, 'KeyP');
+    await h.until(page, 'p.paused');
+    assert.equal(await listeners(), 1, 'a paused game listens');
+    await takePosted(page);
+    await page.evaluate(() => window.controller.connect());
+    await padPress(page, 9); // Start resumes
+    const playing = await h.until(page, '!p.paused && p.gameRunning');
+    assert.equal(await listeners(), 1, 'once a controller is seen the page listens in play');
+    await page.evaluate(() => window.controller.set(14, true)); // hold left: the turret turns
+    await h.until(page, `p.aimAngle !== ${playing.aimAngle}`);
+    await page.evaluate(() => window.controller.set(14, false));
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -192,14 +192,45 @@
    * controllers by polling: while one is connected, the program runs and the page is
    * shown, each animation frame reads them; otherwise nothing polls. Buttons held when the
    * page loses the focus or is hidden are let go, and count again once released.
+   *
+   * A controller shows itself to the page (`gamepadconnected`) when one of its buttons is
+   * pressed, but only while the page listens, and while a page listens the browser polls
+   * every controller device at the display's rate, which costs it about as much as the
+   * game's whole frame. So a page that has not yet seen a controller listens everywhere
+   * except in an unpaused game (played then with keys or touch): at the Intro, in the menus,
+   * in a paused game, on the cover. Once a controller has shown itself the page listens and
+   * reads controllers everywhere, until it is closed.
    */
   const PAD_KEYS = [[12, 38], [13, 40], [14, 37], [15, 39], [0, 13], [9, 80]];
   const padHeld = new Map();    // "pad:button" -> the key sent for it
   const padIgnored = new Set(); // "pad:button" held through a loss of focus
   let padFrame = 0;
+  let padSeen = false;       // a controller has shown itself to this page
+  let padListening = false;  // the page listens for controllers
+  let inPlay = false;        // a game runs unpaused on the play screen
+
+  function onPadConnected() {
+    padSeen = true;
+    listenForPads();
+    watchPads();
+  }
+
+  function listenForPads() {
+    const listen = padSeen || !inPlay;
+    if (listen === padListening) return;
+    padListening = listen;
+    if (listen) window.addEventListener('gamepadconnected', onPadConnected);
+    else window.removeEventListener('gamepadconnected', onPadConnected);
+  }
+
+  function onPlayState(playing) {
+    inPlay = playing;
+    listenForPads();
+  }
 
   function connectedPads() {
-    if (!navigator.getGamepads) return [];
+    // Asking for the controllers makes the browser poll them for good: only once one is seen.
+    if (!padSeen || !navigator.getGamepads) return [];
     return Array.from(navigator.getGamepads()).filter((pad) => pad && pad.connected &&
                                                             pad.mapping === 'standard');
   }
@@ -1018,6 +1049,7 @@
     onProgramState: onProgramState,
     onGameStarted: onGameStarted,
     onGameFinished: onGameFinished,
+    onPlayState: onPlayState,
     onRuntimeInitialized: () => {
       ready = true;
       start();
@@ -1071,7 +1103,7 @@
     releaseRight();
     letGoOfPads(true);
   });
-  window.addEventListener('gamepadconnected', watchPads);
+  listenForPads();
   document.addEventListener('gesturestart', (event) => event.preventDefault());
   document.addEventListener('dblclick', (event) => event.preventDefault());
   document.addEventListener('contextmenu', (event) => event.preventDefault());

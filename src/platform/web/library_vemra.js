@@ -394,6 +394,14 @@ mergeInto(LibraryManager.library, {
     if (Module['onProgramState']) Module['onProgramState'](WebInput.running);
   },
 
+  /** A game runs unpaused on the play screen (1) or no longer (0): the page's onPlayState
+   *  hears of it. */
+  webPlayState: function(playing) {
+    try {
+      if (Module['onPlayState']) Module['onPlayState'](playing !== 0);
+    } catch (e) { err('onPlayState: ' + e); }
+  },
+
   /** A new game started (not one resumed from its file): the page's onGameStarted hears
    *  of it. What the page does with it never reaches the game. */
   webGameStarted: function() {

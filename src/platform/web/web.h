@@ -31,6 +31,10 @@ void programEnded();
 void gameStarted();
 void gameFinished(const uint8_t* replay, size_t size, const char* name);
 
+/** Tell the page whether a game now runs unpaused on the play screen (the page listens for
+ *  game controllers elsewhere, and there only once it has seen one). */
+void playing(bool inPlay);
+
 /** Forgets the window, the queue and the held keys, as a fresh page would have them; the
  *  entry file calls it before the program starts again in the same page. */
 void reset();

@@ -35,6 +35,7 @@ void webAudioVolume(uint32_t level);
 void webAudioClose();
 void webProgramState(int running);
 void webGameStarted();
+void webPlayState(int playing);
 void webGameFinished(const uint8_t* replay, uint32_t size, const char* name);
 }
 
@@ -191,6 +192,7 @@ void programStarted() { webProgramState(1); }
 void programEnded() { webProgramState(0); }
 
 void gameStarted() { webGameStarted(); }
+void playing(bool inPlay) { webPlayState(inPlay ? 1 : 0); }
 
 void gameFinished(const uint8_t* replay, size_t size, const char* name)
 {
