@@ -118,7 +118,7 @@ test('a whole game with touch: its score and name, kept over a reload, and its r
     fs.writeFileSync(file, Buffer.from(download));
     const native = play(NATIVE, [], file);
     const wasm = play(process.execPath, ['--no-experimental-fetch', WASM], file);
-    console.log(`native:      ${native}\nWebAssembly: ${wasm}`);
+    console.log(`replay: ${download.length} bytes\nnative:      ${native}\nWebAssembly: ${wasm}`);
     assert.equal(wasm, native, 'the runners agree');
     const result = JSON.parse(native);
     assert.equal(result.score, score, 'the replay plays to the table\'s time');
