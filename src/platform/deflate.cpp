@@ -189,6 +189,7 @@ std::vector<int> codeLengths(std::vector<uint32_t> freq, int limit)
             int symbol;
         };
         std::vector<Node> nodes;
+        nodes.reserve(2 * n);
         for (size_t s = 0; s < n; ++s)
             if (freq[s] > 0) nodes.push_back({freq[s], -1, -1, static_cast<int>(s)});
         std::fill(lengths.begin(), lengths.end(), 0);
@@ -197,26 +198,29 @@ std::vector<int> codeLengths(std::vector<uint32_t> freq, int limit)
             lengths[static_cast<size_t>(nodes[0].symbol)] = 1;
             return lengths;
         }
-        // The two lightest of the roots merge until one is left (ties by the order made,
-        // so the code is the same on every machine).
-        std::vector<int> roots(nodes.size());
-        for (size_t k = 0; k < roots.size(); ++k)
-            roots[k] = static_cast<int>(k);
-        auto lighter = [&nodes](int a, int b) {
-            return nodes[a].weight != nodes[b].weight ? nodes[a].weight > nodes[b].weight : a > b;
+        // The two lightest trees merge until one is left: the leaves sorted by weight
+        // (ties by symbol, so the code is the same on every machine) and the merged trees,
+        // which come out in order of weight, are two queues whose fronts are the lightest.
+        const size_t leaves = nodes.size();
+        std::sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) {
+            return a.weight != b.weight ? a.weight < b.weight : a.symbol < b.symbol;
+        });
+        size_t nextLeaf = 0;
+        size_t nextMerged = leaves;
+        auto takeLightest = [&]() {
+            if (nextLeaf < leaves &&
+                (nextMerged >= nodes.size() || nodes[nextLeaf].weight <= nodes[nextMerged].weight))
+                return static_cast<int>(nextLeaf++);
+            return static_cast<int>(nextMerged++);
         };
-        while (roots.size() > 1) {
-            std::sort(roots.begin(), roots.end(), lighter);
-            const int a = roots.back();
-            roots.pop_back();
-            const int b = roots.back();
-            roots.pop_back();
+        for (size_t merges = 0; merges + 1 < leaves; ++merges) {
+            const int a = takeLightest();
+            const int b = takeLightest();
             nodes.push_back({nodes[a].weight + nodes[b].weight, a, b, -1});
-            roots.push_back(static_cast<int>(nodes.size()) - 1);
         }
-        // Depths from the root down.
+        // Depths from the root (the last tree made) down.
         int deepest = 0;
-        std::vector<std::pair<int, int>> stack{{roots[0], 0}};
+        std::vector<std::pair<int, int>> stack{{static_cast<int>(nodes.size()) - 1, 0}};
         while (!stack.empty()) {
             const auto [node, depth] = stack.back();
             stack.pop_back();
