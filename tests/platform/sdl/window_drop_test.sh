@@ -55,7 +55,8 @@ shows_now() {
 start_xvfb 1280x1024x24
 start_wm
 start_game 1
-headless_args="--start-tick ${start_tick:-0}" make_references "$work/last.script" 3 last
+headless_args=${start_tick:+--start-tick $start_tick}
+make_references "$work/last.script" 3 last
 headless_args=
 make_references "$work/main.script" 3 main
 
