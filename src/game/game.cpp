@@ -53,6 +53,7 @@ void newGame()
     first.active = 1;
 
     game.gameRunning = 1;
+    ++highScores.gamesStarted;
     game.energy = 100;
     game.explosionEndTick = 0;
     game.gameStartTick = start;

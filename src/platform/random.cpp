@@ -7,6 +7,8 @@ uint32_t state = 1;
 
 void seedRandom(uint32_t seed) { state = seed; }
 
+uint32_t randomState() { return state; }
+
 int nextRandom()
 {
     state = state * 1103515245u + 12345u;

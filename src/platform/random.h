@@ -5,6 +5,8 @@
 #include <cstdint>
 
 void seedRandom(uint32_t seed);
+/** The generator's state: what the values from now on follow from. */
+uint32_t randomState();
 /** next = next * 1103515245 + 12345; value = (next / 65536) mod 32768. */
 int nextRandom();
 /** Random below n (n > 0): the next value modulo n. */

@@ -165,7 +165,9 @@ struct HighScoreEntry {
 struct HighScoreState {
     HighScoreEntry table[10]; ///< best first
     HighScoreEntry NewEntry;  ///< the pending entry; its name is the name-entry buffer
-    // Kept for the game's replay, not shown: the games that ended and the last one's time.
+    // Kept for the game's replay, not shown: the games started and ended, and the last
+    // one's time.
+    uint32_t gamesStarted = 0;
     uint32_t gamesEnded = 0;
     uint32_t lastGameTime = 0;
 };

@@ -8,12 +8,14 @@
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
+#include "headless/game_identity.h"
 #include "headless/state_json.h"
 #include "platform/door.h"
 #include "platform/headless/headless.h"
 #include "platform/json_writer.h"
 #include "platform/replay.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -66,7 +68,9 @@ std::string ReplayVerdict::jsonLine() const
     JsonWriter json;
     json.beginObject().field("score", score).field("name", name).field("passes", passes);
     json.field("gameTime", gameTime).key("frameHash").hex64(frameHash);
-    json.field("ended", ended).field("version", version).endObject();
+    json.field("ended", ended).field("version", version);
+    if (!game.empty()) json.field("game", game);
+    json.endObject();
     return json.text();
 }
 
@@ -80,6 +84,38 @@ uint64_t passesOf(const replay::Segment& segment)
         passes += e.kind == replay::Event::Pass;
     return passes;
 }
+
+} // namespace
+
+bool passesFitTheClock(const replay::Replay& r, std::string* reason)
+{
+    for (size_t k = 0; k < r.segments.size(); ++k) {
+        uint64_t passes = 0;
+        // The clock's forward progress: how far it got past its first reading, whatever
+        // it did between (a clock sent back and forth gains nothing).
+        int64_t elapsed = 0, furthest = 0;
+        bool first = true;
+        uint32_t last = 0;
+        replay::SegmentReader reader(r.segments[k]);
+        for (replay::Event e; reader.next(&e);) {
+            if (e.kind == replay::Event::Pass) ++passes;
+            if (e.kind != replay::Event::Tick) continue;
+            if (!first) elapsed += static_cast<int32_t>(e.value - last);
+            first = false;
+            last = e.value;
+            furthest = std::max(furthest, elapsed);
+        }
+        if (passes > uint64_t(furthest) + kSparePasses) {
+            *reason = "run " + std::to_string(k + 1) + " holds " + std::to_string(passes) +
+                      " passes in " + std::to_string(furthest) +
+                      " ms of its clock; no real game takes more than one a millisecond";
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
 
 /** Draws frames again from the next pass on, whatever happens on the way out. */
 struct FramesDrawnAgain {
@@ -99,6 +135,7 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
         return verdict;
     }
     if (error != replay::ReadError::None) return verdict;
+    if (!passesFitTheClock(r, &verdict.reason)) return verdict;
 
     const auto fail = [&verdict](const std::string& reason) {
         door::stopPlayback();
@@ -111,6 +148,7 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
     };
 
     keeper::setMode(keeper::Mode::Off);
+    GameIdentity identity(r.simulationVersion);
     std::vector<uint8_t> suspended; // what the run before left in the suspend file
     bool suspendedLeft = false;
     for (size_t k = 0; k < r.segments.size(); ++k) {
@@ -126,10 +164,17 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
         const uint64_t lastPass = passesOf(r.segments[k]) - 1;
         FramesDrawnAgain drawnAgain;
         if (appStart()) {
+            bool present = false;
+            identity.startRun(r.segments[k], game.gameRunning != 0,
+                              bytesOf(door::readFiles(), kSuspendFile, &present));
+            uint32_t gamesStarted = highScores.gamesStarted;
             for (uint64_t pass = 0; program.Running != 0 && door::passAhead(); ++pass) {
                 setFramesDrawn(frames == Frames::Every || pass == lastPass);
                 mainLoopPass();
                 ++verdict.passes;
+                identity.passDone(highScores.gamesStarted != gamesStarted,
+                                  highScores.gamesEnded != gamesEnded);
+                gamesStarted = highScores.gamesStarted;
                 if (highScores.gamesEnded != gamesEnded) {
                     gamesEnded = highScores.gamesEnded;
                     verdict.ended = true;
@@ -169,6 +214,11 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
         door::stopPlayback();
     }
     verdict.status = ReplayVerdict::Ok;
+    if (verdict.ended && identity.lastEndedGame()) {
+        verdict.game = Sha256::hex(*identity.lastEndedGame());
+        verdict.gameStartPass = identity.lastEndedStart();
+        verdict.gameEndPass = identity.lastEndedEnd();
+    }
     return verdict;
 }
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace replay {
+struct Replay;
+}
+
 struct ReplayVerdict {
     enum Status {
         Ok,           ///< played to its end
@@ -26,10 +30,26 @@ struct ReplayVerdict {
     uint32_t gameTime = 0;  ///< the game's own clock at the end, in ms
     uint64_t frameHash = 0; ///< FNV-1a 64 of the last frame's 240 x 320 565 pixels
     uint32_t version = 0;   ///< the simulation version the replay was made by
+    /** The identity of the game the score comes from (headless/game_identity.h), in 64
+     *  hexadecimal digits; empty unless a game ended. */
+    std::string game;
+    /** The passes (counted over all runs from 0) that started and ended that game. */
+    uint64_t gameStartPass = 0;
+    uint64_t gameEndPass = 0;
 
     /** The one line of JSON that `--replay` prints (without the newline). */
     std::string jsonLine() const;
 };
+
+/** Passes a run of the program may hold beyond one a millisecond of its clock: a real
+ *  client takes far fewer (one a display frame), and a pass costs the verifier whatever
+ *  the clock says. */
+constexpr uint64_t kSparePasses = 1000;
+
+/** Checks, before anything is played, that no run holds more passes than its clock
+ *  allows: at most one a millisecond of the clock's forward progress, and kSparePasses
+ *  more. On a refusal returns false and sets *reason. */
+bool passesFitTheClock(const replay::Replay& replay, std::string* reason);
 
 /** Which frames a replay's passes draw: every one, as in a window, or only the last one
  *  of each run (the world changes the same way; verification is many times faster). */

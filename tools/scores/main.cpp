@@ -1,6 +1,7 @@
 /** @file main.cpp  vemraball-scores: the score server. Plays every submitted replay again
  *  and keeps its own result on a board; serves the web build beside the API. Run with
  *  --help for its settings; docs/scores-api.md describes the API. */
+#include "identities.h"
 #include "server.h"
 #include "verify_worker.h"
 
@@ -17,9 +18,9 @@ namespace {
 /** Removes expired session tokens once an hour until told to stop. */
 class SessionSweeper {
   public:
-    SessionSweeper(Storage& storage, int days)
-        : thread_([this, &storage, days] {
-              const int64_t age = int64_t(days) * 24 * 3600 * 1000;
+    SessionSweeper(Storage& storage, int hours)
+        : thread_([this, &storage, hours] {
+              const int64_t age = int64_t(hours) * 3600 * 1000;
               std::unique_lock lock(mutex_);
               while (!stopping_) {
                   lock.unlock();
@@ -111,6 +112,13 @@ int main(int argc, char** argv)
         std::cerr << "vemraball-scores: " << e.what() << "\n";
         return 1;
     }
+    // Before the first request: a copy of a stored game must meet the game's identity.
+    try {
+        identifyStoredRuns(*storage, program, workers, std::cerr);
+    } catch (const StorageError& e) {
+        std::cerr << "vemraball-scores: " << e.what() << "\n";
+        return 1;
+    }
     VerifierPool verifiers(program, workers, settings.queue);
     ScoreServer server(settings, proxies, *storage, verifiers);
     const int port = server.bind();
@@ -124,7 +132,7 @@ int main(int argc, char** argv)
               << (v6 ? "]" : "") << ":" << port << "/ (storage: " << storage->engine()
               << ", verifiers: " << workers << ")" << std::endl;
 
-    SessionSweeper sweeper(*storage, settings.sessionDays);
+    SessionSweeper sweeper(*storage, settings.sessionHours);
     std::thread signals([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);

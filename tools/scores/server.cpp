@@ -81,6 +81,13 @@ bool runId(const httplib::Request& req, int64_t* id)
     return req.matches.size() > 1 && parseWhole(req.matches[1].str(), id) && *id > 0;
 }
 
+/** The reason of a 409: the run that holds the game already. */
+std::string onTheBoard(int64_t holder)
+{
+    return "this game is on the board already: run " + std::to_string(holder) + " (/api/runs/" +
+           std::to_string(holder) + ")";
+}
+
 json boardEntry(const BoardRow& row)
 {
     return json{{"id", row.id},
@@ -197,14 +204,19 @@ bool ScoreServer::serve() { return http_->listen_after_bind(); }
 
 void ScoreServer::stop() { http_->stop(); }
 
-bool ScoreServer::admit(const httplib::Request& req, httplib::Response& res)
+std::string ScoreServer::clientKey(const httplib::Request& req) const
 {
     std::vector<std::string> forwarded;
     const auto range = req.headers.equal_range("X-Forwarded-For");
     for (auto it = range.first; it != range.second; ++it)
         forwarded.push_back(it->second);
     const auto client = proxies_.client(req.remote_addr, forwarded);
-    const std::string key = client ? rateKey(*client) : "unknown";
+    return client ? rateKey(*client) : "unknown";
+}
+
+bool ScoreServer::admit(const httplib::Request& req, httplib::Response& res)
+{
+    const std::string key = clientKey(req);
     int retryAfter = 1;
     if (limiter_.take(key, RateLimiter::Clock::now(), &retryAfter)) return true;
     res.set_header("Retry-After", std::to_string(retryAfter));
@@ -218,7 +230,14 @@ void ScoreServer::postSession(const httplib::Request& req, httplib::Response& re
 {
     if (!admit(req, res)) return;
     const std::string token = newSessionToken();
-    storage_.createSession(sha256(token));
+    const int64_t maxAge = int64_t(settings_.sessionHours) * 3600 * 1000;
+    if (!storage_.createSession(sha256(token), clientKey(req), settings_.tokensPerAddress,
+                                maxAge)) {
+        res.set_header("Retry-After", "60");
+        return refuse(res, 429,
+                      "this address holds " + std::to_string(settings_.tokensPerAddress) +
+                          " unused session tokens already; send a run or try again later");
+    }
     sendJson(res, 201, json{{"token", token}});
 }
 
@@ -273,18 +292,16 @@ void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
     if (replay.empty()) return refuse(res, 400, "the body holds no replay");
 
     const Digest digest = sha256(replay);
-    if (storage_.hasReplay(digest)) return refuse(res, 409, "this run is on the board already");
+    if (const auto holder = storage_.runWithReplay(digest))
+        return refuse(res, 409, onTheBoard(*holder));
 
-    // The session's age is taken now, when the run has arrived, before it is verified.
+    // The session's age is taken now, when the run has arrived, before it is verified. A
+    // token that is unknown, expired or used makes the run untimed; it never costs the run.
     std::optional<SessionInfo> info;
     if (session) {
         info = storage_.session(*session);
-        const int64_t maxAge = int64_t(settings_.sessionDays) * 24 * 3600 * 1000;
-        if (!info || info->ageMs > maxAge)
-            return refuse(res, 400,
-                          "unknown session token (tokens last " +
-                              std::to_string(settings_.sessionDays) + " days)");
-        if (info->used) return refuse(res, 409, "this session token has served a run already");
+        const int64_t maxAge = int64_t(settings_.sessionHours) * 3600 * 1000;
+        if (info && (info->used || info->ageMs > maxAge)) info.reset();
     }
 
     const auto verdict = verifiers_.verify(replay);
@@ -319,7 +336,8 @@ void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
     run.frameHash = verdict->frameHash;
     run.version = verdict->version;
     run.replayDigest = digest;
-    // Without a game digest from the verifier, the bytes are the game.
+    // The game's identity: the same game under another name, in other bytes or with other
+    // menus is the same run. A verifier of its own that gives none: the bytes are the game.
     run.gameDigest = digestFromHex(verdict->game).value_or(digest);
     run.replay = std::move(replay);
     run.session = session;
@@ -328,20 +346,14 @@ void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
     run.timed = info && std::max<int64_t>(info->ageMs, 0) >= played;
 
     const InsertResult stored = storage_.insertRun(run);
-    switch (stored.status) {
-    case InsertStatus::Inserted: break;
-    case InsertStatus::Duplicate: return refuse(res, 409, "this run is on the board already");
-    case InsertStatus::SessionUsed:
-        return refuse(res, 409, "this session token has served a run already");
-    case InsertStatus::SessionUnknown: return refuse(res, 400, "unknown session token");
-    }
+    if (stored.status == InsertStatus::Duplicate) return refuse(res, 409, onTheBoard(stored.id));
     res.set_header("Location", "/api/runs/" + std::to_string(stored.id));
     sendJson(res, 201,
              json{{"id", stored.id},
                   {"name", run.name},
                   {"score", run.score},
                   {"rank", storage_.rank(stored.id)},
-                  {"timed", run.timed}});
+                  {"timed", stored.timed}});
 }
 
 void ScoreServer::getBoard(const httplib::Request& req, httplib::Response& res)
@@ -377,6 +389,7 @@ void ScoreServer::getRun(const httplib::Request& req, httplib::Response& res)
     body["version"] = row->version;
     body["replayBytes"] = row->replayBytes;
     body["replay"] = "/api/runs/" + std::to_string(row->id) + "/replay";
+    if (row->duplicateOf) body["duplicateOf"] = *row->duplicateOf;
     sendJson(res, 200, body);
 }
 

@@ -32,6 +32,8 @@ class ScoreServer {
     void stop();
 
   private:
+    /** The client's address as its allowance and its tokens are counted. */
+    std::string clientKey(const httplib::Request& req) const;
     /** Takes one request from the client's allowance; otherwise answers 429. */
     bool admit(const httplib::Request& req, httplib::Response& res);
     void postSession(const httplib::Request& req, httplib::Response& res);

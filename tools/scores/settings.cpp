@@ -68,7 +68,7 @@ const char* settingsUsage()
            "  --queue N              runs that may wait for a worker (default 32)\n"
            "  --threads N            connections served at once (default 64)\n"
            "  --verifier PATH        program that verifies a replay (default: built in)\n"
-           "  --verify-cpu SECONDS   CPU time of one verification (default 10)\n"
+           "  --verify-cpu SECONDS   CPU time of one verification (default 2)\n"
            "  --verify-memory MB     address space of one verification (default 512; 0: none)\n"
            "  --body-limit BYTES     largest replay accepted (default 1048576)\n"
            "  --rate-limit N         submissions and sessions a minute per address (default 30)\n"
@@ -77,7 +77,9 @@ const char* settingsUsage()
            "                         CIDR block; repeat for several)\n"
            "  --read-timeout S       seconds a client may take to send (default 5)\n"
            "  --write-timeout S      seconds a client may take to receive (default 5)\n"
-           "  --session-days N       days a session token stays valid (default 30)\n";
+           "  --session-hours N      hours a session token stays valid (default 24)\n"
+           "  --session-days N       the same in days\n"
+           "  --tokens-per-address N unused tokens one address may hold (default 16)\n";
 }
 
 bool parseSettings(const std::vector<std::string>& args, ServerSettings* settings,
@@ -136,8 +138,14 @@ bool parseSettings(const std::vector<std::string>& args, ServerSettings* setting
             ok = parseNumber(value, 1, 3600, &s.readTimeoutSeconds);
         } else if (arg == "--write-timeout") {
             ok = parseNumber(value, 1, 3600, &s.writeTimeoutSeconds);
+        } else if (arg == "--session-hours") {
+            ok = parseNumber(value, 1, 24 * 3650, &s.sessionHours);
         } else if (arg == "--session-days") {
-            ok = parseNumber(value, 1, 3650, &s.sessionDays);
+            int days = 0;
+            ok = parseNumber(value, 1, 3650, &days);
+            s.sessionHours = days * 24;
+        } else if (arg == "--tokens-per-address") {
+            ok = parseNumber(value, 1, 100000, &s.tokensPerAddress);
         } else {
             *error = "unknown argument " + arg;
             return false;

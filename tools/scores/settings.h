@@ -18,7 +18,9 @@ struct ServerSettings {
     /** The program that verifies a replay: replay on its standard input, the verdict on its
      *  standard output (see verifier.h). Empty: this program's own --verify-worker mode. */
     std::string verifier;
-    int verifyCpuSeconds = 10;
+    /** CPU time of one verification: a three-minute game takes about 10 ms, and a replay
+     *  may hold no more passes than its clock allows, so this is hours of play. */
+    int verifyCpuSeconds = 2;
     int verifyMemoryMb = -1; ///< -1: the build's default (see defaultVerifyMemoryMb)
 
     /** Bytes of a submitted replay: the largest replay file the game's player reads (a
@@ -29,7 +31,8 @@ struct ServerSettings {
     std::vector<std::string> trustedProxies; ///< addresses or CIDR blocks
     int readTimeoutSeconds = 5;
     int writeTimeoutSeconds = 5;
-    int sessionDays = 30; ///< how long an unused session token stays valid
+    int sessionHours = 24;     ///< how long a session token stays valid: a long game and more
+    int tokensPerAddress = 16; ///< unused valid tokens one client address may hold
 
     bool verifyWorker = false; ///< run as a verification worker, not as the server
     bool help = false;

@@ -43,6 +43,13 @@ CREATE TABLE replays (
     bytes BYTEA NOT NULL
 );
 )sql",
+    R"sql(
+ALTER TABLE sessions ADD COLUMN client TEXT NOT NULL DEFAULT '';
+CREATE INDEX sessions_client ON sessions (client, used, created_ms);
+ALTER TABLE runs ADD COLUMN identity INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE runs ADD COLUMN duplicate_of BIGINT REFERENCES runs (id);
+CREATE INDEX runs_identity ON runs (identity, id);
+)sql",
 };
 
 #define NOW_MS "(extract(epoch from clock_timestamp()) * 1000)::bigint"
@@ -50,10 +57,13 @@ CREATE TABLE replays (
 enum StatementId {
     SchemaVersion,
     CreateSession,
+    CountUnusedSessions,
+    LockClient,
     GetSession,
     ClaimSession,
     PurgeSessions,
-    HasReplay,
+    RunWithReplay,
+    RunWithGame,
     InsertRun,
     InsertReplay,
     BoardTimed,
@@ -62,34 +72,55 @@ enum StatementId {
     RankTimed,
     RankAll,
     ReplayById,
+    RunsWithoutIdentity,
+    LockIdentities,
+    RunIdentity,
+    IdentityHolder,
+    SetIdentity,
+    MakeCopy,
+    MoveCopies,
     kStatementCount
 };
 
 const char* const kStatements[kStatementCount] = {
     "SELECT COALESCE(MAX(version), 0) FROM schema_migrations",
-    "INSERT INTO sessions (token_hash, created_ms) VALUES ($1, " NOW_MS ")",
+    "INSERT INTO sessions (token_hash, created_ms, client) VALUES ($1, " NOW_MS ", $2)",
+    "SELECT COUNT(*) FROM sessions WHERE client = $1 AND used = 0"
+    " AND created_ms >= " NOW_MS " - $2::bigint",
+    // Servers that give tokens to one client at once count them one after the other.
+    "SELECT pg_advisory_xact_lock(7305, hashtext($1))",
     "SELECT used, " NOW_MS " - created_ms FROM sessions WHERE token_hash = $1",
     "UPDATE sessions SET used = 1 WHERE token_hash = $1 AND used = 0",
     "DELETE FROM sessions WHERE created_ms < " NOW_MS " - $1::bigint",
-    "SELECT 1 FROM runs WHERE replay_sha256 = $1",
+    "SELECT COALESCE(duplicate_of, id) FROM runs WHERE replay_sha256 = $1",
+    "SELECT COALESCE(duplicate_of, id) FROM runs WHERE game_sha256 = $1 OR replay_sha256 = $2",
     "INSERT INTO runs (name, score, timed, submitted_ms, game_time, passes, frame_hash, version,"
-    " replay_sha256, game_sha256) VALUES ($1, $2, $3, " NOW_MS ", $4, $5, $6, $7, $8, $9)"
-    " ON CONFLICT DO NOTHING RETURNING id, submitted_ms",
+    " replay_sha256, game_sha256, identity) VALUES ($1, $2, $3, " NOW_MS
+    ", $4, $5, $6, $7, $8, $9, 2) ON CONFLICT DO NOTHING RETURNING id, submitted_ms",
     "INSERT INTO replays (run_id, bytes) VALUES ($1, $2)",
     "SELECT id, name, score, timed, submitted_ms FROM runs WHERE timed = 1"
-    " ORDER BY score DESC, submitted_ms, id LIMIT $1 OFFSET $2",
-    "SELECT id, name, score, timed, submitted_ms FROM runs"
+    " AND duplicate_of IS NULL ORDER BY score DESC, submitted_ms, id LIMIT $1 OFFSET $2",
+    "SELECT id, name, score, timed, submitted_ms FROM runs WHERE duplicate_of IS NULL"
     " ORDER BY score DESC, submitted_ms, id LIMIT $1 OFFSET $2",
     "SELECT r.id, r.name, r.score, r.timed, r.submitted_ms, r.game_time, r.passes, r.frame_hash,"
-    " r.version, octet_length(p.bytes) FROM runs r JOIN replays p ON p.run_id = r.id"
-    " WHERE r.id = $1",
-    "SELECT (SELECT COUNT(*) FROM runs WHERE timed = 1 AND score > $1)"
-    " + (SELECT COUNT(*) FROM runs WHERE timed = 1 AND score = $1"
+    " r.version, octet_length(p.bytes), COALESCE(r.duplicate_of, 0) FROM runs r"
+    " JOIN replays p ON p.run_id = r.id WHERE r.id = $1",
+    "SELECT (SELECT COUNT(*) FROM runs WHERE timed = 1 AND duplicate_of IS NULL AND score > $1)"
+    " + (SELECT COUNT(*) FROM runs WHERE timed = 1 AND duplicate_of IS NULL AND score = $1"
     " AND (submitted_ms < $2 OR (submitted_ms = $2 AND id < $3)))",
-    "SELECT (SELECT COUNT(*) FROM runs WHERE score > $1)"
-    " + (SELECT COUNT(*) FROM runs WHERE score = $1"
+    "SELECT (SELECT COUNT(*) FROM runs WHERE duplicate_of IS NULL AND score > $1)"
+    " + (SELECT COUNT(*) FROM runs WHERE duplicate_of IS NULL AND score = $1"
     " AND (submitted_ms < $2 OR (submitted_ms = $2 AND id < $3)))",
     "SELECT bytes FROM replays WHERE run_id = $1",
+    "SELECT id FROM runs WHERE identity < 2 AND id > $1 ORDER BY id LIMIT $2",
+    // Identities are given one at a time over all servers, so that the earlier run wins.
+    "SELECT pg_advisory_xact_lock(7305002104)",
+    "SELECT identity, COALESCE(duplicate_of, id) FROM runs WHERE id = $1",
+    "SELECT id FROM runs WHERE game_sha256 = $1 AND id <> $2",
+    "UPDATE runs SET game_sha256 = $1, identity = 2 WHERE id = $2",
+    // A copy gives up the identity: its digest becomes its bytes' digest, unique as well.
+    "UPDATE runs SET game_sha256 = replay_sha256, identity = 2, duplicate_of = $1 WHERE id = $2",
+    "UPDATE runs SET duplicate_of = $1 WHERE duplicate_of = $2",
 };
 
 /** A parameter: text, or bytes sent in binary form. */
@@ -283,9 +314,18 @@ class PostgresStorage final : public Storage {
         return use([](Connection& c) { return int(c.run(SchemaVersion, {}).integer(0, 0)); });
     }
 
-    void createSession(const Digest& token) override
+    bool createSession(const Digest& token, const std::string& client, int maxUnused,
+                       int64_t maxAgeMs) override
     {
-        use([&](Connection& c) { return c.run(CreateSession, {token}).rows(); });
+        return use([&](Connection& c) {
+            Transaction transaction(c);
+            c.run(LockClient, {client});
+            if (c.run(CountUnusedSessions, {client, maxAgeMs}).integer(0, 0) >= maxUnused)
+                return false;
+            c.run(CreateSession, {token, client});
+            transaction.commit();
+            return true;
+        });
     }
 
     std::optional<SessionInfo> session(const Digest& token) override
@@ -302,27 +342,32 @@ class PostgresStorage final : public Storage {
         return use([&](Connection& c) { return c.run(PurgeSessions, {ageMs}).affected(); });
     }
 
-    bool hasReplay(const Digest& replay) override
+    std::optional<int64_t> runWithReplay(const Digest& replay) override
     {
-        return use([&](Connection& c) { return c.run(HasReplay, {replay}).rows() > 0; });
+        return use([&](Connection& c) -> std::optional<int64_t> {
+            const Result r = c.run(RunWithReplay, {replay});
+            if (r.rows() == 0) return std::nullopt;
+            return r.integer(0, 0);
+        });
     }
 
     InsertResult insertRun(const NewRun& run) override
     {
         return use([&](Connection& c) -> InsertResult {
             Transaction transaction(c);
-            if (run.session) {
-                if (c.run(ClaimSession, {*run.session}).affected() == 0)
-                    return {c.run(GetSession, {*run.session}).rows() > 0
-                                ? InsertStatus::SessionUsed
-                                : InsertStatus::SessionUnknown};
-            }
+            InsertResult result;
+            result.timed = run.timed;
+            if (run.session && c.run(ClaimSession, {*run.session}).affected() == 0)
+                result.timed = false;
             const Result inserted =
-                c.run(InsertRun, {run.name, int64_t(run.score), int64_t(run.timed ? 1 : 0),
+                c.run(InsertRun, {run.name, int64_t(run.score), int64_t(result.timed ? 1 : 0),
                                   int64_t(run.gameTime), run.passes, run.frameHash,
                                   int64_t(run.version), run.replayDigest, run.gameDigest});
-            if (inserted.rows() == 0) return {InsertStatus::Duplicate};
-            InsertResult result;
+            if (inserted.rows() == 0) {
+                const Result holder = c.run(RunWithGame, {run.gameDigest, run.replayDigest});
+                return {InsertStatus::Duplicate, holder.rows() > 0 ? holder.integer(0, 0) : 0, 0,
+                        false};
+            }
             result.id = inserted.integer(0, 0);
             result.submittedMs = inserted.integer(0, 1);
             c.run(InsertReplay, {result.id, Param::bytes(run.replay)});
@@ -346,7 +391,7 @@ class PostgresStorage final : public Storage {
     int64_t rank(int64_t id) override
     {
         const auto row = run(id);
-        if (!row) return 0;
+        if (!row || row->duplicateOf) return 0;
         return use([&](Connection& c) {
             return c.run(row->timed ? RankTimed : RankAll,
                          {int64_t(row->score), row->submittedMs, row->id})
@@ -371,6 +416,7 @@ class PostgresStorage final : public Storage {
             row.frameHash = r.text(0, 7);
             row.version = uint32_t(r.integer(0, 8));
             row.replayBytes = r.integer(0, 9);
+            if (const int64_t copied = r.integer(0, 10); copied != 0) row.duplicateOf = copied;
             return row;
         });
     }
@@ -381,6 +427,42 @@ class PostgresStorage final : public Storage {
             const Result r = c.run(ReplayById, {id}, 1);
             if (r.rows() == 0) return std::nullopt;
             return r.text(0, 0);
+        });
+    }
+
+    std::vector<int64_t> runsWithoutIdentity(int64_t afterId, int limit) override
+    {
+        return use([&](Connection& c) {
+            const Result r = c.run(RunsWithoutIdentity, {afterId, int64_t(limit)});
+            std::vector<int64_t> ids;
+            for (int i = 0; i < r.rows(); ++i)
+                ids.push_back(r.integer(i, 0));
+            return ids;
+        });
+    }
+
+    int64_t setIdentity(int64_t id, const Digest& game) override
+    {
+        return use([&](Connection& c) -> int64_t {
+            Transaction transaction(c);
+            c.run(LockIdentities, {});
+            const Result current = c.run(RunIdentity, {id});
+            if (current.rows() == 0) return 0;
+            if (current.integer(0, 0) >= 2) return current.integer(0, 1);
+            const Result holder = c.run(IdentityHolder, {game, id});
+            int64_t keeper = id;
+            if (holder.rows() > 0 && holder.integer(0, 0) < id) {
+                keeper = holder.integer(0, 0);
+                c.run(MakeCopy, {keeper, id});
+            } else {
+                if (holder.rows() > 0) {
+                    c.run(MakeCopy, {id, holder.integer(0, 0)});
+                    c.run(MoveCopies, {id, holder.integer(0, 0)});
+                }
+                c.run(SetIdentity, {game, id});
+            }
+            transaction.commit();
+            return keeper;
         });
     }
 

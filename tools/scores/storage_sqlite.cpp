@@ -41,6 +41,15 @@ CREATE TABLE replays (
     bytes BLOB NOT NULL
 );
 )sql",
+    // The game's identity: runs stored before it keep their old digest (identity 1) until
+    // the server gives them the new one; sessions know their client address.
+    R"sql(
+ALTER TABLE sessions ADD COLUMN client TEXT NOT NULL DEFAULT '';
+CREATE INDEX sessions_client ON sessions (client, used, created_ms);
+ALTER TABLE runs ADD COLUMN identity INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE runs ADD COLUMN duplicate_of INTEGER REFERENCES runs (id);
+CREATE INDEX runs_identity ON runs (identity, id);
+)sql",
 };
 
 enum StatementId {
@@ -49,10 +58,12 @@ enum StatementId {
     Rollback,
     SchemaVersion,
     CreateSession,
+    CountUnusedSessions,
     GetSession,
     ClaimSession,
     PurgeSessions,
-    HasReplay,
+    RunWithReplay,
+    RunWithGame,
     InsertRun,
     InsertReplay,
     BoardTimed,
@@ -61,6 +72,12 @@ enum StatementId {
     RankTimed,
     RankAll,
     ReplayById,
+    RunsWithoutIdentity,
+    RunIdentity,
+    IdentityHolder,
+    SetIdentity,
+    MakeCopy,
+    MoveCopies,
     kStatementCount
 };
 
@@ -69,28 +86,38 @@ const char* const kStatements[kStatementCount] = {
     "COMMIT",
     "ROLLBACK",
     "SELECT COALESCE(MAX(version), 0) FROM schema_migrations",
-    "INSERT INTO sessions (token_hash, created_ms) VALUES (?1, ?2)",
+    "INSERT INTO sessions (token_hash, created_ms, client) VALUES (?1, ?2, ?3)",
+    "SELECT COUNT(*) FROM sessions WHERE client = ?1 AND used = 0 AND created_ms >= ?2",
     "SELECT used, created_ms FROM sessions WHERE token_hash = ?1",
     "UPDATE sessions SET used = 1 WHERE token_hash = ?1 AND used = 0",
     "DELETE FROM sessions WHERE created_ms < ?1",
-    "SELECT 1 FROM runs WHERE replay_sha256 = ?1",
+    "SELECT COALESCE(duplicate_of, id) FROM runs WHERE replay_sha256 = ?1",
+    "SELECT COALESCE(duplicate_of, id) FROM runs WHERE game_sha256 = ?1 OR replay_sha256 = ?2",
     "INSERT INTO runs (name, score, timed, submitted_ms, game_time, passes, frame_hash, version,"
-    " replay_sha256, game_sha256) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
+    " replay_sha256, game_sha256, identity) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 2)"
     " ON CONFLICT DO NOTHING RETURNING id, submitted_ms",
     "INSERT INTO replays (run_id, bytes) VALUES (?1, ?2)",
     "SELECT id, name, score, timed, submitted_ms FROM runs WHERE timed = 1"
-    " ORDER BY score DESC, submitted_ms, id LIMIT ?1 OFFSET ?2",
-    "SELECT id, name, score, timed, submitted_ms FROM runs"
+    " AND duplicate_of IS NULL ORDER BY score DESC, submitted_ms, id LIMIT ?1 OFFSET ?2",
+    "SELECT id, name, score, timed, submitted_ms FROM runs WHERE duplicate_of IS NULL"
     " ORDER BY score DESC, submitted_ms, id LIMIT ?1 OFFSET ?2",
     "SELECT r.id, r.name, r.score, r.timed, r.submitted_ms, r.game_time, r.passes, r.frame_hash,"
-    " r.version, length(p.bytes) FROM runs r JOIN replays p ON p.run_id = r.id WHERE r.id = ?1",
-    "SELECT (SELECT COUNT(*) FROM runs WHERE timed = 1 AND score > ?1)"
-    " + (SELECT COUNT(*) FROM runs WHERE timed = 1 AND score = ?1"
+    " r.version, length(p.bytes), r.duplicate_of FROM runs r JOIN replays p ON p.run_id = r.id"
+    " WHERE r.id = ?1",
+    "SELECT (SELECT COUNT(*) FROM runs WHERE timed = 1 AND duplicate_of IS NULL AND score > ?1)"
+    " + (SELECT COUNT(*) FROM runs WHERE timed = 1 AND duplicate_of IS NULL AND score = ?1"
     " AND (submitted_ms < ?2 OR (submitted_ms = ?2 AND id < ?3)))",
-    "SELECT (SELECT COUNT(*) FROM runs WHERE score > ?1)"
-    " + (SELECT COUNT(*) FROM runs WHERE score = ?1"
+    "SELECT (SELECT COUNT(*) FROM runs WHERE duplicate_of IS NULL AND score > ?1)"
+    " + (SELECT COUNT(*) FROM runs WHERE duplicate_of IS NULL AND score = ?1"
     " AND (submitted_ms < ?2 OR (submitted_ms = ?2 AND id < ?3)))",
     "SELECT bytes FROM replays WHERE run_id = ?1",
+    "SELECT id FROM runs WHERE identity < 2 AND id > ?1 ORDER BY id LIMIT ?2",
+    "SELECT identity, COALESCE(duplicate_of, id) FROM runs WHERE id = ?1",
+    "SELECT id FROM runs WHERE game_sha256 = ?1 AND id <> ?2",
+    "UPDATE runs SET game_sha256 = ?1, identity = 2 WHERE id = ?2",
+    // A copy gives up the identity: its digest becomes its bytes' digest, unique as well.
+    "UPDATE runs SET game_sha256 = replay_sha256, identity = 2, duplicate_of = ?1 WHERE id = ?2",
+    "UPDATE runs SET duplicate_of = ?1 WHERE duplicate_of = ?2",
 };
 
 int64_t nowMs()
@@ -169,6 +196,7 @@ class Query {
         fail(db_, sqlite3_sql(statement_));
     }
     int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    sqlite3_stmt* raw() const { return statement_; }
     std::string text(int column) const
     {
         const unsigned char* text = sqlite3_column_text(statement_, column);
@@ -311,10 +339,20 @@ class SqliteStorage final : public Storage {
         return q.step() ? static_cast<int>(q.integer(0)) : 0;
     }
 
-    void createSession(const Digest& token) override
+    bool createSession(const Digest& token, const std::string& client, int maxUnused,
+                       int64_t maxAgeMs) override
     {
         auto c = pool_.acquire();
-        Query(*c, CreateSession).bind(1, token).bind(2, nowMs()).step();
+        Transaction transaction(*c);
+        const int64_t now = nowMs();
+        {
+            Query count(*c, CountUnusedSessions);
+            count.bind(1, client).bind(2, now - maxAgeMs);
+            if (count.step() && count.integer(0) >= maxUnused) return false;
+        }
+        Query(*c, CreateSession).bind(1, token).bind(2, now).bind(3, client).step();
+        transaction.commit();
+        return true;
     }
 
     std::optional<SessionInfo> session(const Digest& token) override
@@ -333,32 +371,30 @@ class SqliteStorage final : public Storage {
         return sqlite3_changes64(c->db);
     }
 
-    bool hasReplay(const Digest& replay) override
+    std::optional<int64_t> runWithReplay(const Digest& replay) override
     {
         auto c = pool_.acquire();
-        Query q(*c, HasReplay);
+        Query q(*c, RunWithReplay);
         q.bind(1, replay);
-        return q.step();
+        if (!q.step()) return std::nullopt;
+        return q.integer(0);
     }
 
     InsertResult insertRun(const NewRun& run) override
     {
         auto c = pool_.acquire();
         Transaction transaction(*c);
+        InsertResult result;
+        result.timed = run.timed;
         if (run.session) {
             Query(*c, ClaimSession).bind(1, *run.session).step();
-            if (sqlite3_changes64(c->db) == 0) {
-                Query q(*c, GetSession);
-                q.bind(1, *run.session);
-                return {q.step() ? InsertStatus::SessionUsed : InsertStatus::SessionUnknown};
-            }
+            if (sqlite3_changes64(c->db) == 0) result.timed = false;
         }
-        InsertResult result;
         {
             Query q(*c, InsertRun);
             q.bind(1, run.name)
                 .bind(2, int64_t(run.score))
-                .bind(3, int64_t(run.timed ? 1 : 0))
+                .bind(3, int64_t(result.timed ? 1 : 0))
                 .bind(4, nowMs())
                 .bind(5, int64_t(run.gameTime))
                 .bind(6, run.passes)
@@ -366,7 +402,11 @@ class SqliteStorage final : public Storage {
                 .bind(8, int64_t(run.version))
                 .bind(9, run.replayDigest)
                 .bind(10, run.gameDigest);
-            if (!q.step()) return {InsertStatus::Duplicate};
+            if (!q.step()) {
+                Query holder(*c, RunWithGame);
+                holder.bind(1, run.gameDigest).bind(2, run.replayDigest);
+                return {InsertStatus::Duplicate, holder.step() ? holder.integer(0) : 0, 0, false};
+            }
             result.id = q.integer(0);
             result.submittedMs = q.integer(1);
         }
@@ -393,7 +433,7 @@ class SqliteStorage final : public Storage {
     int64_t rank(int64_t id) override
     {
         const auto row = run(id);
-        if (!row) return 0;
+        if (!row || row->duplicateOf) return 0;
         auto c = pool_.acquire();
         Query q(*c, row->timed ? RankTimed : RankAll);
         q.bind(1, int64_t(row->score)).bind(2, row->submittedMs).bind(3, row->id);
@@ -417,6 +457,7 @@ class SqliteStorage final : public Storage {
         row.frameHash = q.text(7);
         row.version = uint32_t(q.integer(8));
         row.replayBytes = q.integer(9);
+        if (sqlite3_column_type(q.raw(), 10) != SQLITE_NULL) row.duplicateOf = q.integer(10);
         return row;
     }
 
@@ -427,6 +468,49 @@ class SqliteStorage final : public Storage {
         q.bind(1, id);
         if (!q.step()) return std::nullopt;
         return q.blob(0);
+    }
+
+    std::vector<int64_t> runsWithoutIdentity(int64_t afterId, int limit) override
+    {
+        auto c = pool_.acquire();
+        Query q(*c, RunsWithoutIdentity);
+        q.bind(1, afterId).bind(2, int64_t(limit));
+        std::vector<int64_t> ids;
+        while (q.step())
+            ids.push_back(q.integer(0));
+        return ids;
+    }
+
+    int64_t setIdentity(int64_t id, const Digest& game) override
+    {
+        auto c = pool_.acquire();
+        Transaction transaction(*c);
+        {
+            // Another server may have given it already.
+            Query current(*c, RunIdentity);
+            current.bind(1, id);
+            if (!current.step()) return 0;
+            if (current.integer(0) >= 2) return current.integer(1);
+        }
+        std::optional<int64_t> holder;
+        {
+            Query q(*c, IdentityHolder);
+            q.bind(1, game).bind(2, id);
+            if (q.step()) holder = q.integer(0);
+        }
+        int64_t keeper = id;
+        if (holder && *holder < id) {
+            Query(*c, MakeCopy).bind(1, *holder).bind(2, id).step();
+            keeper = *holder;
+        } else {
+            if (holder) {
+                Query(*c, MakeCopy).bind(1, id).bind(2, *holder).step();
+                Query(*c, MoveCopies).bind(1, id).bind(2, *holder).step();
+            }
+            Query(*c, SetIdentity).bind(1, game).bind(2, id).step();
+        }
+        transaction.commit();
+        return keeper;
     }
 
     void ping() override

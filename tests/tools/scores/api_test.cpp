@@ -1,6 +1,7 @@
 // The score server's API against a real server process, on SQLite and on PostgreSQL (the
 // same cases, instantiated once per engine).
 #include "harness.h"
+#include "storage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -269,23 +270,39 @@ TEST_P(Api, RealGameIsTimedOnceItsGameTimeHasPassed)
     EXPECT_EQ(timedBoard[0]["name"], "AAA");
 }
 
-TEST_P(Api, TokenServesOneRun)
+TEST_P(Api, ATokenServesOneTimedRunAndNoTokenCostsARun)
 {
     serve();
     const std::string t = token();
     ASSERT_EQ(submit(realReplay("a"), "session=" + t).status, 201);
+    // The token again, and one of the right shape that was never given: the runs are
+    // kept, untimed.
     const Reply again = submit(realReplay("b"), "session=" + t);
-    EXPECT_EQ(again.status, 409) << again.raw;
-    EXPECT_NE(again.body.value("error", "").find("session token"), std::string::npos);
-    // Forged tokens: of the right shape but never given, and of any other shape.
-    const Reply forged = submit(realReplay("b"), "session=" + std::string(64, 'a'));
-    EXPECT_EQ(forged.status, 400) << forged.raw;
+    EXPECT_EQ(again.status, 201) << again.raw;
+    EXPECT_EQ(again.body["timed"], false);
+    const Reply forged = submit(realReplay("c"), "session=" + std::string(64, 'a'));
+    EXPECT_EQ(forged.status, 201) << forged.raw;
+    EXPECT_EQ(forged.body["timed"], false);
+    // Tokens of any other shape are not tokens at all.
     for (const char* bad : {"abc", "%27%3B%20DROP%20TABLE%20sessions%3B%20--",
                             "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}) {
-        const Reply r = submit(realReplay("b"), std::string("session=") + bad);
+        const Reply r = submit(realReplay("d"), std::string("session=") + bad);
         EXPECT_EQ(r.status, 400) << bad << ": " << r.raw;
     }
-    EXPECT_EQ(board("timed=false").size(), 1u);
+    EXPECT_EQ(board("timed=false").size(), 3u);
+}
+
+TEST_P(Api, TokensExpireAndEachAddressHoldsFewUnusedOnes)
+{
+    serve({"--tokens-per-address", "2", "--session-hours", "1"});
+    const std::string first = token();
+    token();
+    const Reply third = post("/api/sessions");
+    EXPECT_EQ(third.status, 429) << third.raw;
+    EXPECT_NE(third.body.value("error", "").find("unused session tokens"), std::string::npos);
+    // A run spends its token, and the address may take another.
+    ASSERT_EQ(submit(realReplay("a"), "session=" + first).status, 201);
+    EXPECT_EQ(post("/api/sessions").status, 201);
 }
 
 TEST_P(Api, RunsAlreadyThereAreRefused)
@@ -355,7 +372,7 @@ TEST_P(Api, HealthReportsStorageAndVerifiers)
     ASSERT_EQ(health.status, 200) << health.raw;
     EXPECT_EQ(health.body["status"], "ok");
     EXPECT_EQ(health.body["storage"], GetParam() == Backend::SQLite ? "sqlite" : "postgresql");
-    EXPECT_EQ(health.body["schema"], 1);
+    EXPECT_EQ(health.body["schema"], kSchemaVersion);
     EXPECT_EQ(health.body["verifications"]["workers"], 3);
     EXPECT_EQ(health.body["verifications"]["running"], 0);
 }
@@ -412,5 +429,46 @@ TEST_P(Api, FullQueueIsTurnedAway)
 
 INSTANTIATE_TEST_SUITE_P(SQLite, Api, testing::Values(Backend::SQLite));
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, Api, testing::Values(Backend::PostgreSQL));
+
+} // namespace
+
+namespace {
+
+TEST_P(Api, RunsStoredBeforeIdentitiesAreIdentifiedWhenTheServerStarts)
+{
+    // A board as an older server left it: each run's digest covered its whole recording,
+    // so a stolen, renamed copy of run 1 stands beside it as a run of its own.
+    {
+        auto storage = openStorage(db->url(), 2);
+        const auto store = [&](const char* replay, const char* name, uint32_t score) {
+            NewRun run;
+            run.name = name;
+            run.score = score;
+            run.gameTime = score;
+            run.frameHash = "0123456789abcdef";
+            run.version = 1;
+            run.replay = realReplay(replay);
+            run.replayDigest = sha256(run.replay);
+            run.gameDigest = sha256(std::string("old digest of ") + replay);
+            ASSERT_EQ(storage->insertRun(run).status, InsertStatus::Inserted);
+        };
+        store("a", "AAA", expectedVerdict("a")["score"]);
+        store("b", "BBB", expectedVerdict("b")["score"]);
+        store("a-renamed", "THF", expectedVerdict("a")["score"]);
+    }
+    queryDatabase(*db, "UPDATE runs SET identity = 1");
+    serve();
+    const json all = board("timed=false");
+    ASSERT_EQ(all.size(), 2u) << all.dump();
+    const Reply copy = get("/api/runs/3");
+    ASSERT_EQ(copy.status, 200) << copy.raw;
+    EXPECT_EQ(copy.body["duplicateOf"], 1);
+    EXPECT_EQ(copy.body["rank"], 0);
+    EXPECT_FALSE(get("/api/runs/1").body.contains("duplicateOf"));
+    // A new copy meets the run that holds the game now.
+    const Reply again = submit(realReplay("a-padded"), "name=NEW");
+    EXPECT_EQ(again.status, 409) << again.raw;
+    EXPECT_NE(again.body.value("error", "").find("run 1 "), std::string::npos) << again.raw;
+}
 
 } // namespace

@@ -105,11 +105,12 @@ TEST_F(DesktopClient, AFinishedGameGoesWithItsTokenAndItsName)
     ASSERT_TRUE(byName.count("AAA") && byName.count("CAT")) << runs.dump();
     EXPECT_EQ(byName["AAA"]["score"], expectedVerdict("a")["score"]);
     EXPECT_EQ(byName["CAT"]["score"], expectedVerdict("unnamed")["score"]);
-    // The token was used: the server gives it to no second run.
+    // The token was used: a second run with it is kept, but not timed.
     const auto again = server->client().Post("/api/runs?session=" + token, realReplay("b"),
                                              "application/octet-stream");
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 409) << again->body;
+    EXPECT_EQ(again->status, 201) << again->body;
+    EXPECT_EQ(json::parse(again->body)["timed"], false) << again->body;
     // The player's own runs, as the server stored them.
     const std::string own = readText(fs::path(onlineFolder()) / "runs.txt");
     EXPECT_NE(own.find(" " + expectedVerdict("a")["score"].dump() + " AAA\t"), std::string::npos)

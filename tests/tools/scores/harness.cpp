@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -303,4 +304,35 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+/** Runs one statement on the test database directly and returns the first column of
+ *  every row as text. */
+std::vector<std::string> queryDatabase(const TestDatabase& db, const std::string& sql)
+{
+    std::vector<std::string> rows;
+    if (db.backend() == Backend::SQLite) {
+        sqlite3* handle = nullptr;
+        sqlite3_open(db.url().substr(7).c_str(), &handle);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << sqlite3_errmsg(handle);
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            rows.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(handle);
+        return rows;
+    }
+    PGconn* conn = PQconnectdb(db.conninfo().c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        ADD_FAILURE() << PQerrorMessage(conn);
+    for (int i = 0; status == PGRES_TUPLES_OK && i < PQntuples(result); ++i)
+        rows.push_back(PQgetvalue(result, i, 0));
+    PQclear(result);
+    PQfinish(conn);
+    return rows;
 }

@@ -41,6 +41,10 @@ class TestDatabase {
     std::string folder_;
 };
 
+/** Runs one statement on the test database directly and returns the first column of
+ *  every row as text. */
+std::vector<std::string> queryDatabase(const TestDatabase& db, const std::string& sql);
+
 /** A folder under the system's temporary folder, removed with everything in it. */
 class TempFolder {
   public:

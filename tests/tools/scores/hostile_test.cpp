@@ -305,11 +305,6 @@ const HostileCase kCases[] = {
      "more than once"},
 
     // Tokens, copies and forged fields.
-    {"ForgedToken",
-     {},
-     [](ServerProcess& s) { return submit(s, realReplay("a"), "session=" + std::string(64, '0')); },
-     400,
-     "unknown session token"},
     {"MalformedToken",
      {},
      [](ServerProcess& s) {
@@ -317,16 +312,6 @@ const HostileCase kCases[] = {
      },
      400,
      "session token"},
-    {"TokenUsedTwice",
-     {},
-     [](ServerProcess& s) {
-         const std::string t = sessionToken(s);
-         EXPECT_EQ(submit(s, realReplay("a"), "session=" + t).status, 201);
-         return submit(s, realReplay("b"), "session=" + t);
-     },
-     409,
-     "served a run already",
-     1},
     {"AnotherPlayersSubmission",
      {},
      [](ServerProcess& s) {
@@ -345,6 +330,45 @@ const HostileCase kCases[] = {
      409,
      "on the board already",
      1},
+    // The first run of the board, taken and sent again as another player's: the same game.
+    {"StolenAndRenamed",
+     {},
+     [](ServerProcess& s) {
+         EXPECT_EQ(submit(s, realReplay("a")).status, 201);
+         return submit(s, realReplay("a-renamed"), "session=" + sessionToken(s));
+     },
+     409,
+     "on the board already: run 1",
+     1},
+    {"StolenAndPaddedAfterTheEnd",
+     {},
+     [](ServerProcess& s) {
+         EXPECT_EQ(submit(s, realReplay("a")).status, 201);
+         return submit(s, realReplay("a-padded"), "name=THF");
+     },
+     409,
+     "on the board already: run 1",
+     1},
+    {"StolenWithMoreMenusBeforeTheGame",
+     {},
+     [](ServerProcess& s) {
+         EXPECT_EQ(submit(s, realReplay("a")).status, 201);
+         return submit(s, realReplay("a-menus"), "name=THF");
+     },
+     409,
+     "on the board already: run 1",
+     1},
+    {"FrozenClock",
+     {},
+     [](ServerProcess& s) {
+         const auto start = std::chrono::steady_clock::now();
+         const Outcome first = submit(s, realReplay("frozen"));
+         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+         return first;
+     },
+     400,
+     "no real game takes more than one a millisecond",
+     0},
     {"ForgedScoreFields",
      {},
      [](ServerProcess& s) {

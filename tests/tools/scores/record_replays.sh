@@ -2,7 +2,7 @@
 # Records the replays the score server's tests send, with the runner of this build, so
 # that they always match the simulation under test:
 #
-#   record_replays.sh RUNNER STRETCH_REPLAY FOLDER
+#   record_replays.sh RUNNER STRETCH_REPLAY REPLAY_VARIANT FOLDER
 #
 #   a.vbr b.vbr c.vbr d.vbr  whole games with the names AAA, BBB, CCC, DDD entered; c and d
 #                            are different games of the same score
@@ -14,13 +14,20 @@
 #   truncated.vbr            the first half of a.vbr
 #   long.vbr                 a rest in the main menu made two million passes long (nine
 #                            hours of play in two kilobytes), by stretch_replay
+#   a-renamed.vbr            a.vbr's game with other letters in its name entry, a-padded.vbr
+#                            with a pass after the program ended, a-menus.vbr with quiet
+#                            passes in the menus before it: each the same game, by
+#                            replay_variant
+#   frozen.vbr               a.vbr followed by three million passes of a clock that stands
+#                            still, by replay_variant
 #
 # Beside each but long.vbr, NAME.expected holds what `RUNNER --replay` says of it.
 set -eu
-[ $# -eq 3 ] || { echo "usage: $0 RUNNER STRETCH_REPLAY FOLDER" >&2; exit 2; }
+[ $# -eq 4 ] || { echo "usage: $0 RUNNER STRETCH_REPLAY REPLAY_VARIANT FOLDER" >&2; exit 2; }
 runner=$1
 stretch=$2
-out=$3
+variant=$3
+out=$4
 rm -rf "$out"
 mkdir -p "$out"
 work=$(mktemp -d /tmp/vemra-record.XXXXXX)
@@ -82,6 +89,9 @@ cp "$out/a.vbr" "$out/corrupted.vbr"
 size=$(wc -c < "$out/a.vbr")
 patch "$out/corrupted.vbr" $((32 + (size - 32) / 2)) '\125\125\125'
 head -c $((size / 2)) "$out/a.vbr" > "$out/truncated.vbr"
+for kind in renamed padded menus; do
+    "$variant" $kind "$out/a.vbr" "$out/a-$kind.vbr"
+done
 
 # What the runner makes of each: the line of --replay, or its refusal.
 for file in "$out"/*.vbr; do
@@ -95,3 +105,4 @@ done
 } | record rest.vbr 5000
 "$stretch" "$out/rest.vbr" "$out/long.vbr" 2000000
 rm "$out/rest.vbr"
+"$variant" frozen "$out/a.vbr" "$out/frozen.vbr"

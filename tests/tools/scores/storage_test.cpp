@@ -4,44 +4,11 @@
 #include "storage.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
 
 namespace {
-
-/** Runs one statement on the test database directly and returns the first column of
- *  every row as text. */
-std::vector<std::string> query(const TestDatabase& db, const std::string& sql)
-{
-    std::vector<std::string> rows;
-    if (db.backend() == Backend::SQLite) {
-        sqlite3* handle = nullptr;
-        sqlite3_open(db.url().substr(7).c_str(), &handle);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            ADD_FAILURE() << sqlite3_errmsg(handle);
-        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            rows.push_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(handle);
-        return rows;
-    }
-    PGconn* conn = PQconnectdb(db.conninfo().c_str());
-    PGresult* result = PQexec(conn, sql.c_str());
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        ADD_FAILURE() << PQerrorMessage(conn);
-    for (int i = 0; status == PGRES_TUPLES_OK && i < PQntuples(result); ++i)
-        rows.push_back(PQgetvalue(result, i, 0));
-    PQclear(result);
-    PQfinish(conn);
-    return rows;
-}
 
 NewRun makeRun(const std::string& name, uint32_t score, const std::string& unique)
 {
@@ -72,7 +39,7 @@ TEST_P(StorageTest, MigrationsApplyOnceAtStart)
     first.reset();
     auto second = open(); // a restart finds nothing to do
     EXPECT_EQ(second->schemaVersion(), kSchemaVersion);
-    EXPECT_EQ(query(*db, "SELECT COUNT(*) FROM schema_migrations"),
+    EXPECT_EQ(queryDatabase(*db, "SELECT COUNT(*) FROM schema_migrations"),
               std::vector<std::string>{std::to_string(kSchemaVersion)});
 }
 
@@ -92,14 +59,14 @@ TEST_P(StorageTest, MigrationsOfServersStartingTogetherApplyOnce)
     for (std::thread& t : starts)
         t.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(query(*db, "SELECT COUNT(*) FROM schema_migrations"),
+    EXPECT_EQ(queryDatabase(*db, "SELECT COUNT(*) FROM schema_migrations"),
               std::vector<std::string>{std::to_string(kSchemaVersion)});
 }
 
 TEST_P(StorageTest, DatabaseOfANewerServerIsRefused)
 {
     open().reset();
-    query(*db, "INSERT INTO schema_migrations (version, applied_ms) VALUES (99, 0)");
+    queryDatabase(*db, "INSERT INTO schema_migrations (version, applied_ms) VALUES (99, 0)");
     try {
         open();
         ADD_FAILURE() << "opened a database of schema 99";
@@ -138,7 +105,7 @@ TEST_P(StorageTest, ReplaysComeBackByteForByte)
     ASSERT_EQ(r.status, InsertStatus::Inserted);
     EXPECT_EQ(storage->replay(r.id), run.replay);
     EXPECT_EQ(storage->run(r.id)->replayBytes, 70000);
-    EXPECT_TRUE(storage->hasReplay(run.replayDigest));
+    EXPECT_EQ(storage->runWithReplay(run.replayDigest), r.id);
     EXPECT_FALSE(storage->replay(r.id + 1).has_value());
     EXPECT_FALSE(storage->run(r.id + 1).has_value());
 }
@@ -161,61 +128,139 @@ TEST_P(StorageTest, OneRunPerReplayAmongConcurrentWriters)
     EXPECT_EQ(storage->board(false, 100, 0).size(), 1u);
 }
 
-TEST_P(StorageTest, OneRunPerSessionAmongConcurrentWriters)
+TEST_P(StorageTest, OneTimedRunPerSessionAmongConcurrentWriters)
 {
     auto storage = open();
     const Digest token = sha256("token");
-    storage->createSession(token);
-    std::atomic<int> inserted{0}, used{0};
+    ASSERT_TRUE(storage->createSession(token, "client", 16, 3600 * 1000));
+    std::atomic<int> inserted{0}, timed{0};
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i)
         writers.emplace_back([&, i] {
             NewRun run = makeRun("ABC", 100 + i, "run " + std::to_string(i));
             run.session = token;
+            run.timed = true;
             const InsertResult r = storage->insertRun(run);
             if (r.status == InsertStatus::Inserted) ++inserted;
-            if (r.status == InsertStatus::SessionUsed) ++used;
+            if (r.timed) ++timed;
+            EXPECT_EQ(storage->run(r.id)->timed, r.timed);
         });
     for (std::thread& t : writers)
         t.join();
-    EXPECT_EQ(inserted, 1);
-    EXPECT_EQ(used, 7);
+    // A token serves one timed run; the others are kept all the same, untimed.
+    EXPECT_EQ(inserted, 8);
+    EXPECT_EQ(timed, 1);
     EXPECT_TRUE(storage->session(token)->used);
 }
 
-TEST_P(StorageTest, RefusedRunLeavesItsSessionUnused)
+TEST_P(StorageTest, RefusedRunLeavesItsSessionUnusedAndAnUnknownOneCostsNoRun)
 {
     auto storage = open();
-    ASSERT_EQ(storage->insertRun(makeRun("ABC", 1, "first")).status, InsertStatus::Inserted);
+    const InsertResult first = storage->insertRun(makeRun("ABC", 1, "first"));
+    ASSERT_EQ(first.status, InsertStatus::Inserted);
     const Digest token = sha256("token");
-    storage->createSession(token);
+    ASSERT_TRUE(storage->createSession(token, "client", 16, 3600 * 1000));
     NewRun again = makeRun("ABC", 1, "first"); // a duplicate: nothing of it may stay
     again.session = token;
-    EXPECT_EQ(storage->insertRun(again).status, InsertStatus::Duplicate);
+    const InsertResult duplicate = storage->insertRun(again);
+    EXPECT_EQ(duplicate.status, InsertStatus::Duplicate);
+    EXPECT_EQ(duplicate.id, first.id);
     EXPECT_FALSE(storage->session(token)->used);
     NewRun unknown = makeRun("ABC", 2, "second");
     unknown.session = sha256("never given");
-    EXPECT_EQ(storage->insertRun(unknown).status, InsertStatus::SessionUnknown);
-    EXPECT_FALSE(storage->hasReplay(unknown.replayDigest));
+    unknown.timed = true;
+    const InsertResult stored = storage->insertRun(unknown);
+    EXPECT_EQ(stored.status, InsertStatus::Inserted);
+    EXPECT_FALSE(stored.timed);
+    EXPECT_FALSE(storage->run(stored.id)->timed);
 }
 
-TEST_P(StorageTest, SameGameInOtherBytesIsADuplicate)
+TEST_P(StorageTest, SameGameInOtherBytesIsADuplicateOfTheRunThatHoldsIt)
 {
     auto storage = open();
     NewRun run = makeRun("ABC", 50, "game");
-    ASSERT_EQ(storage->insertRun(run).status, InsertStatus::Inserted);
+    const InsertResult first = storage->insertRun(run);
+    ASSERT_EQ(first.status, InsertStatus::Inserted);
     run.replay += " repacked";
     run.replayDigest = sha256(run.replay);
     run.name = "XYZ";
-    EXPECT_EQ(storage->insertRun(run).status, InsertStatus::Duplicate);
-    EXPECT_FALSE(storage->hasReplay(run.replayDigest));
+    const InsertResult copy = storage->insertRun(run);
+    EXPECT_EQ(copy.status, InsertStatus::Duplicate);
+    EXPECT_EQ(copy.id, first.id);
+    EXPECT_FALSE(storage->runWithReplay(run.replayDigest).has_value());
+}
+
+TEST_P(StorageTest, EachClientHoldsABoundedNumberOfUnusedTokens)
+{
+    auto storage = open();
+    const int64_t day = 24 * 3600 * 1000;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(storage->createSession(sha256("a" + std::to_string(i)), "a", 3, day));
+    EXPECT_FALSE(storage->createSession(sha256("a3"), "a", 3, day));
+    EXPECT_FALSE(storage->session(sha256("a3")).has_value());
+    // Another client is not held back, and a used token no longer counts.
+    EXPECT_TRUE(storage->createSession(sha256("b0"), "b", 3, day));
+    NewRun run = makeRun("ABC", 1, "uses a0");
+    run.session = sha256("a0");
+    ASSERT_EQ(storage->insertRun(run).status, InsertStatus::Inserted);
+    EXPECT_TRUE(storage->createSession(sha256("a3"), "a", 3, day));
+    // Nor do tokens older than the lifetime.
+    ASSERT_TRUE(waitFor([&] { return storage->session(sha256("a3"))->ageMs >= 20; }));
+    EXPECT_TRUE(storage->createSession(sha256("a4"), "a", 3, 10));
+}
+
+TEST_P(StorageTest, RunsStoredBeforeIdentitiesGetThemAndTheEarlierOfTwoCopiesKeepsIt)
+{
+    auto storage = open();
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 5; ++i) {
+        const InsertResult r = storage->insertRun(
+            makeRun("R" + std::to_string(i), 100 + i, "old " + std::to_string(i)));
+        ASSERT_EQ(r.status, InsertStatus::Inserted);
+        ids.push_back(r.id);
+    }
+    // As a database of the schema before: no run has its identity yet.
+    queryDatabase(*db, "UPDATE runs SET identity = 1");
+    EXPECT_EQ(storage->runsWithoutIdentity(0, 100), ids);
+    EXPECT_EQ(storage->runsWithoutIdentity(ids[1], 2), (std::vector<int64_t>{ids[2], ids[3]}));
+
+    const Digest gameA = sha256("identity A");
+    const Digest gameB = sha256("identity B");
+    // Run 3 is identified first (another server, say), then run 1 of the same game: the
+    // earlier run keeps the game; the later becomes its copy.
+    EXPECT_EQ(storage->setIdentity(ids[3], gameA), ids[3]);
+    EXPECT_EQ(storage->setIdentity(ids[1], gameA), ids[1]);
+    EXPECT_EQ(storage->setIdentity(ids[4], gameA), ids[1]);
+    EXPECT_EQ(storage->setIdentity(ids[0], gameB), ids[0]);
+    EXPECT_EQ(storage->setIdentity(ids[0], gameB), ids[0]); // again: nothing changes
+    EXPECT_EQ(storage->setIdentity(ids[2], sha256("identity C")), ids[2]);
+    EXPECT_TRUE(storage->runsWithoutIdentity(0, 100).empty());
+
+    EXPECT_EQ(storage->run(ids[3])->duplicateOf, ids[1]);
+    EXPECT_EQ(storage->run(ids[4])->duplicateOf, ids[1]);
+    EXPECT_FALSE(storage->run(ids[1])->duplicateOf.has_value());
+    EXPECT_EQ(storage->rank(ids[3]), 0);
+    // Copies are off the boards; their rows and replays stay.
+    const auto board = storage->board(false, 100, 0);
+    ASSERT_EQ(board.size(), 3u);
+    for (const BoardRow& row : board)
+        EXPECT_TRUE(row.id == ids[0] || row.id == ids[1] || row.id == ids[2]) << row.id;
+    EXPECT_TRUE(storage->replay(ids[3]).has_value());
+    // A new submission of the game meets the run that holds it, and one of a copy's bytes
+    // names that run too.
+    NewRun again = makeRun("NEW", 1, "new bytes");
+    again.gameDigest = gameA;
+    const InsertResult copy = storage->insertRun(again);
+    EXPECT_EQ(copy.status, InsertStatus::Duplicate);
+    EXPECT_EQ(copy.id, ids[1]);
+    EXPECT_EQ(storage->runWithReplay(sha256("replay bytes of old 3")), ids[1]);
 }
 
 TEST_P(StorageTest, SessionsAgeAndArePurged)
 {
     auto storage = open();
     const Digest token = sha256("aging");
-    storage->createSession(token);
+    ASSERT_TRUE(storage->createSession(token, "client", 16, 3600 * 1000));
     const auto fresh = storage->session(token);
     ASSERT_TRUE(fresh.has_value());
     EXPECT_FALSE(fresh->used);
@@ -277,12 +322,13 @@ TEST_P(SchemaTest, MatchesSQLite)
     openStorage(sqlite.url(), 1).reset();
     openStorage(postgres.url(), 1).reset();
     for (const char* table : {"schema_migrations", "sessions", "runs", "replays"}) {
-        auto sqliteColumns = query(sqlite, std::string("SELECT name FROM pragma_table_info('") +
-                                               table + "') ORDER BY cid");
+        auto sqliteColumns =
+            queryDatabase(sqlite, std::string("SELECT name FROM pragma_table_info('") + table +
+                                      "') ORDER BY cid");
         auto postgresColumns =
-            query(postgres, std::string("SELECT column_name FROM information_schema.columns"
-                                        " WHERE table_name = '") +
-                                table + "' ORDER BY ordinal_position");
+            queryDatabase(postgres, std::string("SELECT column_name FROM information_schema.columns"
+                                                " WHERE table_name = '") +
+                                        table + "' ORDER BY ordinal_position");
         EXPECT_FALSE(sqliteColumns.empty()) << table;
         EXPECT_EQ(sqliteColumns, postgresColumns) << table;
     }
@@ -292,7 +338,7 @@ TEST_P(SchemaTest, MatchesSQLite)
     const std::string pgIndexes =
         "SELECT indexname FROM pg_indexes WHERE schemaname = 'public' AND indexname NOT LIKE"
         " '%_pkey' AND indexname NOT LIKE '%_key' ORDER BY indexname";
-    EXPECT_EQ(query(sqlite, indexes), query(postgres, pgIndexes));
+    EXPECT_EQ(queryDatabase(sqlite, indexes), queryDatabase(postgres, pgIndexes));
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, SchemaTest, testing::Values(Backend::PostgreSQL));

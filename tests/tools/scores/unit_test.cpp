@@ -71,7 +71,7 @@ TEST(Settings, ParsesEveryOption)
     EXPECT_EQ(s.trustedProxies, (std::vector<std::string>{"10.0.0.0/8", "::1"}));
     EXPECT_EQ(s.readTimeoutSeconds, 2);
     EXPECT_EQ(s.writeTimeoutSeconds, 3);
-    EXPECT_EQ(s.sessionDays, 9);
+    EXPECT_EQ(s.sessionHours, 9 * 24);
 }
 
 TEST(Settings, Defaults)
