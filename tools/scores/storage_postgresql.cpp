@@ -90,7 +90,7 @@ const char* const kStatements[kStatementCount] = {
     // Servers that give tokens to one client at once count them one after the other.
     "SELECT pg_advisory_xact_lock(7305, hashtext($1))",
     "SELECT used, " NOW_MS " - created_ms FROM sessions WHERE token_hash = $1",
-    "UPDATE sessions SET used = 1 WHERE token_hash = $1 AND used = 0",
+    "UPDATE sessions SET used = 1, client = '' WHERE token_hash = $1 AND used = 0",
     "DELETE FROM sessions WHERE created_ms < " NOW_MS " - $1::bigint",
     "SELECT COALESCE(duplicate_of, id) FROM runs WHERE replay_sha256 = $1",
     "SELECT COALESCE(duplicate_of, id) FROM runs WHERE game_sha256 = $1 OR replay_sha256 = $2",

@@ -89,7 +89,7 @@ const char* const kStatements[kStatementCount] = {
     "INSERT INTO sessions (token_hash, created_ms, client) VALUES (?1, ?2, ?3)",
     "SELECT COUNT(*) FROM sessions WHERE client = ?1 AND used = 0 AND created_ms >= ?2",
     "SELECT used, created_ms FROM sessions WHERE token_hash = ?1",
-    "UPDATE sessions SET used = 1 WHERE token_hash = ?1 AND used = 0",
+    "UPDATE sessions SET used = 1, client = '' WHERE token_hash = ?1 AND used = 0",
     "DELETE FROM sessions WHERE created_ms < ?1",
     "SELECT COALESCE(duplicate_of, id) FROM runs WHERE replay_sha256 = ?1",
     "SELECT COALESCE(duplicate_of, id) FROM runs WHERE game_sha256 = ?1 OR replay_sha256 = ?2",
