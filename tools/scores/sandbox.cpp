@@ -124,10 +124,15 @@ struct Filter {
     {
         if (ctx != nullptr) seccomp_release(ctx);
     }
-    void allow(int call) { ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0; }
+    // A call this machine does not have (open and fstat on arm64, say) has a negative
+    // number: there is nothing to allow.
+    void allow(int call)
+    {
+        if (call >= 0) ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 0) == 0;
+    }
     void allow(int call, scmp_arg_cmp condition)
     {
-        ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1, condition) == 0;
+        if (call >= 0) ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ALLOW, call, 1, condition) == 0;
     }
 };
 
@@ -177,19 +182,18 @@ bool installWorkerFilter(std::string* error)
     f.allow(SCMP_SYS(exit));
     f.allow(SCMP_SYS(exit_group));
 #if VEMRA_SCORES_SANITIZED
-    // The sanitizers' runtime: it checks that memory is readable by writing it into a
-    // pipe, yields while it waits, reads /proc/self/maps for its reports, and at the end
-    // the leak check stops the process from a thread of its own that traces it (and
-    // nothing else).
+    // The sanitizers' runtime (measured: a game, a refused replay, a leak, an overflow): it
+    // checks that memory is readable by writing it into a pipe, yields while it waits,
+    // reads /proc/self/maps for its reports, and at the end the leak check stops this
+    // process from a thread of its own (a clone that shares its memory) that traces it,
+    // and nothing else. None of it in a release build.
     f.allow(SCMP_SYS(pipe2));
     f.allow(SCMP_SYS(write));
     f.allow(SCMP_SYS(read));
     f.allow(SCMP_SYS(close));
     f.allow(SCMP_SYS(sched_yield));
     f.allow(SCMP_SYS(open), bits(1, O_ACCMODE | O_CREAT, O_RDONLY));
-    f.allow(SCMP_SYS(openat), bits(2, O_ACCMODE | O_CREAT, O_RDONLY));
     f.allow(SCMP_SYS(getdents));
-    f.allow(SCMP_SYS(getdents64));
     f.allow(SCMP_SYS(lseek));
     f.allow(SCMP_SYS(prctl));
     f.allow(SCMP_SYS(sigaltstack));
@@ -197,7 +201,6 @@ bool installWorkerFilter(std::string* error)
     f.allow(SCMP_SYS(ptrace), equal(1, self));
     f.allow(SCMP_SYS(wait4));
     f.allow(SCMP_SYS(getppid));
-    f.allow(SCMP_SYS(kill), equal(0, self));
 #endif
     if (!f.ok) {
         *error = "the system-call filter could not be made";
