@@ -164,9 +164,9 @@ struct Pipe {
                              pid_t parent)
 {
     if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(err.write, 2) < 0) _exit(127);
-    // The program is started from the descriptor the server opened (so that it needs no
-    // path that the worker's user may not walk), which exec closes.
-    if (dup2(programFd, 3) < 0 || fcntl(3, F_SETFD, FD_CLOEXEC) != 0) childFailed("dup2");
+    // The program's descriptor (-1: start it by its path), which exec closes.
+    if (programFd >= 0 && (dup2(programFd, 3) < 0 || fcntl(3, F_SETFD, FD_CLOEXEC) != 0))
+        childFailed("dup2");
     // Nothing else of the server (its listening socket, its clients, the database) passes
     // into the verifier.
     if (syscall(SYS_close_range, 4U, ~0U, 0) != 0) {
@@ -192,7 +192,10 @@ struct Pipe {
     // A verifier never outlives the server (set after the change of user, which clears it).
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
-    fexecve(3, argv, envp);
+    if (programFd >= 0)
+        fexecve(3, argv, envp);
+    else
+        execve(program.path.c_str(), argv, envp);
     childFailed("exec");
 }
 
@@ -253,7 +256,14 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
     // Nothing of the server's environment (a database password) passes.
     char* const* envp = workerEnvironment();
 
-    const int programFd = open(program.path.c_str(), O_PATH | O_CLOEXEC);
+    // The program is started from this descriptor, so that the worker's user needs no way
+    // to its path; a script is started from its path, since its interpreter reads it by
+    // name.
+    int programFd = open(program.path.c_str(), O_RDONLY | O_CLOEXEC);
+    char head[2] = {0, 0};
+    if (programFd >= 0 && pread(programFd, head, 2, 0) != 2) head[0] = 0;
+    const bool script = head[0] == '#' && head[1] == '!';
+    if (programFd < 0) programFd = open(program.path.c_str(), O_PATH | O_CLOEXEC);
     if (programFd < 0)
         return failed("the verifier " + program.path +
                       " cannot be opened: " + std::strerror(errno));
@@ -277,7 +287,8 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
         err.close();
         return failed("the verifier could not be started");
     }
-    if (pid == 0) startChild(in, out, err, programFd, argv.data(), envp, program, parent);
+    if (pid == 0)
+        startChild(in, out, err, script ? -1 : programFd, argv.data(), envp, program, parent);
 
     close(in.read);
     close(out.write);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -325,6 +326,18 @@ TEST(Verifier, ProgramThatReadsNothingIsAFailure)
     const Verification v = runVerifier(program, fakeReplay({{"nonce", std::string(1 << 20, 'x')}}));
     EXPECT_EQ(v.kind, Verification::Failed);
     EXPECT_NE(v.reason.find("not JSON"), std::string::npos) << v.reason;
+}
+
+TEST(Verifier, ScriptStartsByItsPath)
+{
+    TempFolder folder;
+    VerifierProgram program = fake();
+    program.path = folder.path() + "/verifier.sh";
+    std::ofstream(program.path) << "#!/bin/sh\nexec " << fakeVerifier() << "\n";
+    std::filesystem::permissions(program.path, std::filesystem::perms::owner_all);
+    const Verification v = runVerifier(program, fakeReplay({{"score", "7"}}));
+    ASSERT_EQ(v.kind, Verification::Verified) << v.reason;
+    EXPECT_EQ(v.score, 7u);
 }
 
 TEST(Verifier, LargeReplayReachesTheProgram)
