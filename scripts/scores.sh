@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 ensure_packages build-essential cmake g++ pkg-config libstb-dev libcpp-httplib-dev \
-    nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev
+    nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libseccomp-dev
 
 ./scripts/web.sh build
 cmake --preset scores >/dev/null

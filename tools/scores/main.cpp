@@ -76,6 +76,10 @@ int main(int argc, char** argv)
     VerifierProgram program;
     program.cpuSeconds = settings.verifyCpuSeconds;
     program.memoryMb = settings.verifyMemoryMb;
+    if (!resolveWorkerUser(settings.workerUser, &program.user, &error)) {
+        std::cerr << "vemraball-scores: --worker-user: " << error << "\n";
+        return 2;
+    }
     if (!settings.verifier.empty()) {
         program.path = settings.verifier;
     } else if (haveBuiltInVerifier()) {

@@ -70,6 +70,7 @@ const char* settingsUsage()
            "  --verifier PATH        program that verifies a replay (default: built in)\n"
            "  --verify-cpu SECONDS   CPU time of one verification (default 2)\n"
            "  --verify-memory MB     address space of one verification (default 512; 0: none)\n"
+           "  --worker-user NAME     user of the verifiers when run as root (default nobody)\n"
            "  --body-limit BYTES     largest replay accepted (default 1048576)\n"
            "  --rate-limit N         submissions and sessions a minute per address (default 30)\n"
            "  --rate-burst N         of which may come at once (default 10)\n"
@@ -126,6 +127,9 @@ bool parseSettings(const std::vector<std::string>& args, ServerSettings* setting
             ok = parseNumber(value, 1, 3600, &s.verifyCpuSeconds);
         } else if (arg == "--verify-memory") {
             ok = parseNumber(value, 0, 1 << 20, &s.verifyMemoryMb);
+        } else if (arg == "--worker-user") {
+            ok = !value.empty();
+            s.workerUser = value;
         } else if (arg == "--body-limit") {
             ok = parseNumber<size_t>(value, 1, size_t(1) << 30, &s.bodyLimit);
         } else if (arg == "--rate-limit") {

@@ -22,6 +22,8 @@ struct ServerSettings {
      *  may hold no more passes than its clock allows, so this is hours of play. */
     int verifyCpuSeconds = 2;
     int verifyMemoryMb = -1; ///< -1: the build's default (see defaultVerifyMemoryMb)
+    /** The user verifiers run as when the server runs as root; empty: nobody. */
+    std::string workerUser;
 
     /** Bytes of a submitted replay: the largest replay file the game's player reads (a
      *  three-minute game takes about 3 kB). */

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <poll.h>
@@ -131,24 +132,51 @@ struct Pipe {
     }
 };
 
+/** Writes "vemraball-scores: the verifier could not start: WHAT (ERRNO)" on standard
+ *  error without allocating (errno as a number) and ends the child. */
+[[noreturn]] void childFailed(const char* what)
+{
+    const int error = errno;
+    char line[200];
+    size_t n = 0;
+    const auto add = [&](const char* text) {
+        while (*text != 0 && n < sizeof line - 1)
+            line[n++] = *text++;
+    };
+    add("vemraball-scores: the verifier could not start: ");
+    add(what);
+    char digits[16];
+    int d = 0;
+    for (unsigned v = static_cast<unsigned>(error); d == 0 || v != 0; v /= 10)
+        digits[d++] = static_cast<char>('0' + v % 10);
+    add(" (errno ");
+    while (d > 0 && n < sizeof line - 2)
+        line[n++] = digits[--d];
+    add(")\n");
+    ssize_t ignored = write(2, line, n);
+    (void)ignored;
+    _exit(127);
+}
+
 /** The child's side between fork and exec: only calls that are safe there. */
-[[noreturn]] void startChild(const Pipe& in, const Pipe& out, const Pipe& err, char* const* argv,
-                             const VerifierProgram& program, pid_t parent)
+[[noreturn]] void startChild(const Pipe& in, const Pipe& out, const Pipe& err, int programFd,
+                             char* const* argv, char* const* envp, const VerifierProgram& program,
+                             pid_t parent)
 {
     if (dup2(in.read, 0) < 0 || dup2(out.write, 1) < 0 || dup2(err.write, 2) < 0) _exit(127);
+    // The program's descriptor (-1: start it by its path), which exec closes.
+    if (programFd >= 0 && (dup2(programFd, 3) < 0 || fcntl(3, F_SETFD, FD_CLOEXEC) != 0))
+        childFailed("dup2");
     // Nothing else of the server (its listening socket, its clients, the database) passes
     // into the verifier.
-    if (syscall(SYS_close_range, 3U, ~0U, 0) != 0) {
-        for (int fd = 3; fd < 65536; ++fd)
+    if (syscall(SYS_close_range, 4U, ~0U, 0) != 0) {
+        for (int fd = 4; fd < 65536; ++fd)
             close(fd);
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
-    // A verifier never outlives the server.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(127);
 
     const rlim_t cpu = static_cast<rlim_t>(program.cpuSeconds);
     const rlimit cpuLimit{cpu, cpu + 1};
@@ -160,8 +188,15 @@ struct Pipe {
     }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    execv(program.path.c_str(), argv);
-    _exit(127);
+    if (const char* failedStep = enterSandbox(program.user)) childFailed(failedStep);
+    // A verifier never outlives the server (set after the change of user, which clears it).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    if (programFd >= 0)
+        fexecve(3, argv, envp);
+    else
+        execve(program.path.c_str(), argv, envp);
+    childFailed("exec");
 }
 
 } // namespace
@@ -183,6 +218,8 @@ Verification interpretVerifier(const VerifierProgram& program, int waitStatus, b
                    std::to_string(program.cpuSeconds) + " s of CPU time";
         return v;
     }
+    if (WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == SIGSYS)
+        return failed("the verifier broke its system-call filter (killed by SIGSYS)");
     if (WIFSIGNALED(waitStatus))
         return failed("the verifier stopped on signal " + std::to_string(WTERMSIG(waitStatus)));
     const int code = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
@@ -216,6 +253,24 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Nothing of the server's environment (a database password) passes.
+    char* const* envp = workerEnvironment();
+
+    // The program is started from this descriptor, so that the worker's user needs no way
+    // to its path; a script is started from its path, since its interpreter reads it by
+    // name.
+    int programFd = open(program.path.c_str(), O_RDONLY | O_CLOEXEC);
+    char head[2] = {0, 0};
+    if (programFd >= 0 && pread(programFd, head, 2, 0) != 2) head[0] = 0;
+    const bool script = head[0] == '#' && head[1] == '!';
+    if (programFd < 0) programFd = open(program.path.c_str(), O_PATH | O_CLOEXEC);
+    if (programFd < 0)
+        return failed("the verifier " + program.path +
+                      " cannot be opened: " + std::strerror(errno));
+    struct CloseProgram {
+        int fd;
+        ~CloseProgram() { close(fd); }
+    } closeProgram{programFd};
 
     Pipe in, out, err;
     if (!in.open() || !out.open() || !err.open()) {
@@ -232,7 +287,8 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
         err.close();
         return failed("the verifier could not be started");
     }
-    if (pid == 0) startChild(in, out, err, argv.data(), program, parent);
+    if (pid == 0)
+        startChild(in, out, err, script ? -1 : programFd, argv.data(), envp, program, parent);
 
     close(in.read);
     close(out.write);

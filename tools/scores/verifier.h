@@ -15,10 +15,15 @@
  *  `--verify-worker` mode is such a program; `--verifier PATH` names another.
  *
  *  Each process runs under limits set before it starts: CPU time (then it is killed), an
- *  address-space limit, no core files, and a wall-clock limit after which it is killed.
+ *  address-space limit, no core files, and a wall-clock limit after which it is killed;
+ *  it gets an empty environment, no descriptor but its three pipes, its own network
+ *  namespace where the system allows one, and the user of `program.user` (see
+ *  sandbox.h). A process killed by SIGSYS broke its system-call filter: Failed.
  *  At most `workers` run at once and at most `queue` more wait; beyond that a run is
  *  turned away at once. */
 #pragma once
+
+#include "sandbox.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -55,6 +60,7 @@ struct VerifierProgram {
     int cpuSeconds = 10;
     int memoryMb = 0;    ///< 0: no limit
     int wallSeconds = 0; ///< 0: three times the CPU time and five seconds more
+    WorkerUser user;     ///< whom it runs as (resolveWorkerUser); default: the server's user
 };
 
 /** Reads what a verifier process left: how it ended (a wait status), its standard output

@@ -1,6 +1,8 @@
 /** @file verify_worker.cpp  The built-in verifier process. */
 #include "verify_worker.h"
 
+#include "sandbox.h"
+
 #include <iostream>
 
 #if VEMRA_SCORES_PLAYER
@@ -18,6 +20,13 @@ bool haveBuiltInVerifier() { return VEMRA_SCORES_PLAYER != 0; }
 int runVerifyWorker()
 {
 #if VEMRA_SCORES_PLAYER
+    // Shut in before the first byte of the replay is read; a worker that cannot be is of
+    // no use.
+    std::string error;
+    if (!installWorkerFilter(&error)) {
+        std::cerr << "vemraball-scores: " << error << "\n";
+        return 1;
+    }
     try {
         std::vector<uint8_t> bytes;
         uint8_t buffer[65536];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -399,6 +400,10 @@ TEST_P(Api, RunsAndTokensOutliveTheServer)
 TEST_P(Api, FullQueueIsTurnedAway)
 {
     TempFolder folder;
+    // The verifier looks for the gate as the worker's user (nobody, when the tests run as
+    // root).
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
     const std::string gate = folder.path() + "/go";
     serveFake({"--workers", "1", "--queue", "1", "--threads", "8"});
     // The first run holds the only worker until the gate file appears; the second waits.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -37,6 +38,8 @@ TEST(Settings, ParsesEveryOption)
                                "4",
                                "--verify-memory",
                                "128",
+                               "--worker-user",
+                               "games",
                                "--body-limit",
                                "1000",
                                "--rate-limit",
@@ -65,6 +68,7 @@ TEST(Settings, ParsesEveryOption)
     EXPECT_EQ(s.verifier, "/bin/v");
     EXPECT_EQ(s.verifyCpuSeconds, 4);
     EXPECT_EQ(s.verifyMemoryMb, 128);
+    EXPECT_EQ(s.workerUser, "games");
     EXPECT_EQ(s.bodyLimit, 1000u);
     EXPECT_EQ(s.rateLimit, 12);
     EXPECT_EQ(s.rateBurst, 4);
@@ -98,7 +102,7 @@ TEST(Settings, RefusesBadValues)
         {"--rate-limit", "0"},     {"--read-timeout", "1.5"},
         {"--session-days", "0"},   {"--workers"},
         {"--frobnicate", "1"},     {"stray"},
-        {"--verify-memory", "-5"},
+        {"--verify-memory", "-5"}, {"--worker-user", ""},
     };
     for (const auto& args : cases) {
         ServerSettings s;
@@ -307,11 +311,33 @@ TEST(Verifier, MissingProgramIsAFailure)
 {
     VerifierProgram program = fake();
     program.path = "/nonexistent/verifier";
+    const Verification v = runVerifier(program, fakeReplay({}));
+    EXPECT_EQ(v.kind, Verification::Failed);
+    EXPECT_NE(v.reason.find("/nonexistent/verifier cannot be opened"), std::string::npos)
+        << v.reason;
+}
+
+TEST(Verifier, ProgramThatReadsNothingIsAFailure)
+{
+    VerifierProgram program = fake();
+    program.path = "/bin/true";
     // More than a pipe holds: the writes meet a closed pipe, which must not end this
     // process with SIGPIPE.
     const Verification v = runVerifier(program, fakeReplay({{"nonce", std::string(1 << 20, 'x')}}));
     EXPECT_EQ(v.kind, Verification::Failed);
-    EXPECT_NE(v.reason.find("127"), std::string::npos) << v.reason;
+    EXPECT_NE(v.reason.find("not JSON"), std::string::npos) << v.reason;
+}
+
+TEST(Verifier, ScriptStartsByItsPath)
+{
+    TempFolder folder;
+    VerifierProgram program = fake();
+    program.path = folder.path() + "/verifier.sh";
+    std::ofstream(program.path) << "#!/bin/sh\nexec " << fakeVerifier() << "\n";
+    std::filesystem::permissions(program.path, std::filesystem::perms::owner_all);
+    const Verification v = runVerifier(program, fakeReplay({{"score", "7"}}));
+    ASSERT_EQ(v.kind, Verification::Verified) << v.reason;
+    EXPECT_EQ(v.score, 7u);
 }
 
 TEST(Verifier, LargeReplayReachesTheProgram)
