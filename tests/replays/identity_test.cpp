@@ -135,9 +135,12 @@ TEST(PassesAndClock, AFrozenClockIsRefusedBeforeItIsPlayed)
     std::string reason;
     EXPECT_TRUE(passesFitTheClock(decoded(bytes), &reason)) << reason;
     // Within the spare passes: played; far beyond: refused at once, nothing played.
-    const ReplayVerdict within = playReplay(frozenClockAtTheEnd(bytes, kSparePasses / 2));
+    const ReplayVerdict honest = playReplay(bytes);
+    const ReplayVerdict within =
+        playReplay(frozenClockAfterTheGame(bytes, honest, kSparePasses / 2));
     EXPECT_EQ(within.status, ReplayVerdict::Ok) << within.reason;
-    const ReplayVerdict frozen = playReplay(frozenClockAtTheEnd(bytes, 200000));
+    EXPECT_EQ(within.passes, honest.passes + kSparePasses / 2);
+    const ReplayVerdict frozen = playReplay(frozenClockAfterTheGame(bytes, honest, 200000));
     EXPECT_EQ(frozen.status, ReplayVerdict::Malformed);
     EXPECT_NE(frozen.reason.find("passes in"), std::string::npos) << frozen.reason;
     EXPECT_EQ(frozen.passes, 0u);

@@ -154,27 +154,22 @@ inline std::vector<uint8_t> clockInPlayChanged(const std::vector<uint8_t>& bytes
     });
 }
 
-/** The replay with `passes` more passes at its end, the clock standing still: no real
- *  client records them, and each costs a verifier what a pass of play costs. */
-inline std::vector<uint8_t> frozenClockAtTheEnd(const std::vector<uint8_t>& bytes, uint64_t passes)
+/** The replay with `passes` more passes just after its game ended (the program still
+ *  running), the clock standing still: no real client records them, and each costs a
+ *  verifier what a pass costs. */
+inline std::vector<uint8_t> frozenClockAfterTheGame(const std::vector<uint8_t>& bytes,
+                                                    const ReplayVerdict& v, uint64_t passes)
 {
-    replay::Replay r = decoded(bytes);
-    replay::Segment& last = r.segments.back();
-    replay::Segment more;
-    replay::SegmentWriter w(&more);
-    replay::SegmentReader reader(last);
     uint32_t lastTick = 0;
-    for (Event e; reader.next(&e);) {
+    return edited(bytes, [&](int64_t pass, const Event& e, replay::SegmentWriter& w) {
+        if (e.kind == Event::Pass && pass == int64_t(v.gameEndPass) + 1)
+            for (uint64_t k = 0; k < passes; ++k) {
+                w.pass(false, 0, 0, 0);
+                w.tick(lastTick);
+            }
         if (e.kind == Event::Tick) lastTick = e.value;
         put(w, e);
-    }
-    for (uint64_t k = 0; k < passes; ++k) {
-        w.pass(false, 0, 0, 0);
-        w.tick(lastTick);
-    }
-    w.flush();
-    last = more;
-    return replay::encode(r);
+    });
 }
 
 } // namespace replay_edit

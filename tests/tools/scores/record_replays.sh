@@ -18,8 +18,8 @@
 #                            with a pass after the program ended, a-menus.vbr with quiet
 #                            passes in the menus before it: each the same game, by
 #                            replay_variant
-#   frozen.vbr               a.vbr followed by three million passes of a clock that stands
-#                            still, by replay_variant
+#   frozen.vbr               a.vbr with three million passes of a clock that stands still
+#                            after its game, by replay_variant
 #
 # Beside each but long.vbr, NAME.expected holds what `RUNNER --replay` says of it.
 set -eu

@@ -1,10 +1,11 @@
-// replay_variant KIND IN OUT: a replay made from a recorded one as a thief or an attacker
+// replay_variant KIND IN OUT [PASSES]: a replay made from a recorded one as a thief or an attacker
 // would make it (tests/support/replay_edit.h), for the score server's tests:
 //
 //   renamed   the same game with other letters in its name entry
 //   padded    the same game with a pass after the program ended
 //   menus     the same game with quiet passes of 0 ms in the menus before it
-//   frozen    the game followed by three million passes of a clock standing still
+//   frozen    the game followed by PASSES (three million) passes of a clock standing
+//             still, before its name entry
 #include "headless/replay_player.h"
 #include "support/replay_edit.h"
 
@@ -15,8 +16,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: replay_variant renamed|padded|menus|frozen IN OUT\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: replay_variant renamed|padded|menus|frozen IN OUT [PASSES]\n";
         return 2;
     }
     const std::string kind = argv[1];
@@ -36,7 +37,8 @@ int main(int argc, char** argv)
     else if (kind == "menus")
         out = replay_edit::passesBeforeTheGame(bytes, verdict);
     else if (kind == "frozen")
-        out = replay_edit::frozenClockAtTheEnd(bytes, 3000000);
+        out = replay_edit::frozenClockAfterTheGame(bytes, verdict,
+                                                   argc == 5 ? std::stoull(argv[4]) : 3000000);
     else {
         std::cerr << "replay_variant: unknown kind " << kind << "\n";
         return 2;
