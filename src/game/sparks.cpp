@@ -111,7 +111,7 @@ void placeSparksForNewGame()
                     static_cast<uint8_t>((game.glowColour.g + target.g) / 2),
                     static_cast<uint8_t>((game.glowColour.b + target.b) / 2)};
     game.sparkPixel = canvas.packColour(packedColour(first));
-    if (surfaces.sparkColour != nullptr) fillSurface(surfaces.sparkColour, game.sparkPixel);
+    surfaces.sparkColour.fill(game.sparkPixel);
 }
 
 void updatePaceAndGlow()
@@ -141,5 +141,5 @@ void updatePaceAndGlow()
     game.glowColour.b = static_cast<uint8_t>((game.glowColour.b + game.glowTarget.b) / 2);
 
     game.sparkPixel = canvas.packColour(packedColour(game.glowColour));
-    if (surfaces.sparkColour != nullptr) fillSurface(surfaces.sparkColour, game.sparkPixel);
+    surfaces.sparkColour.fill(game.sparkPixel);
 }
