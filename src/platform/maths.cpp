@@ -17,6 +17,9 @@
  *    from a table of atan c, atan z = atan c + atan((z - c) / (1 + z c)) with the Taylor
  *    series of atan on |u| <= 1/128, then placed in its octant with pi/2 and pi.
  *
+ *  The common paths (the split, the kernels, the reduction below 2^20 pi/2) are inlined
+ *  into sin, cos and sinCos: inlining changes no operation and so no bit.
+ *
  *  The tables and constants come from tools/maths/maths_constants.py, which
  *  derives them with exact integer arithmetic (Machin's formula for pi, Taylor series). */
 #include "platform/maths.h"
@@ -266,7 +269,7 @@ struct Split {
     double cosbMinus1; // cos b - 1
 };
 
-Split splitReduced(double r)
+[[gnu::always_inline]] inline Split splitReduced(double r)
 {
     int j = static_cast<int>(r * 64.0 + 0.5);
     if (j > 50) j = 50;
@@ -282,7 +285,7 @@ Split splitReduced(double r)
 /** sin(r + rl) for the split of 0 <= r <= pi/4 (a little more is fine), |rl| <= ulp(r)/2,
  *  rounded to double. sin(a + b) = sin a + cos a * b + [sin a (cos b - 1) + cos a (sin b -
  *  b)]; the low parts of the table and cos(r) * rl are added to the small terms. */
-double sinOfSplit(const Split& s, double rl)
+[[gnu::always_inline]] inline double sinOfSplit(const Split& s, double rl)
 {
     const double sh = s.table[0], sl = s.table[1], ch = s.table[2], cl = s.table[3];
     const DD p = twoProd(ch, s.b);
@@ -296,7 +299,7 @@ double sinOfSplit(const Split& s, double rl)
 /** cos(r + rl) for the split of 0 <= r <= pi/4, as sinOfSplit: cos(a + b) = cos a - sin a
  *  * b + [cos a (cos b - 1) - sin a (sin b - b)], with the table's low parts and -sin(r) *
  *  rl. */
-double cosOfSplit(const Split& s, double rl)
+[[gnu::always_inline]] inline double cosOfSplit(const Split& s, double rl)
 {
     const double sh = s.table[0], sl = s.table[1], ch = s.table[2], cl = s.table[3];
     const DD p = twoProd(sh, s.b);
@@ -355,7 +358,7 @@ struct Reduced {
  *  are multiples of the finer of their last bits and the difference is below 1). The
  *  rest is summed without rounding but for the last piece, which errs by 2^-133 at most:
  *  far below 2^-70 of the smallest |r| a double in this range can give. */
-Reduced reduceMedium(double x)
+[[gnu::always_inline]] inline Reduced reduceMedium(double x)
 {
     constexpr double kRound = 0x1.8p52; // adding it rounds |v| < 2^51 to an integer
     const double k = (x * kTwoOverPi + kRound) - kRound;
@@ -385,7 +388,7 @@ uint32_t twoOverPiWord(int pos)
  *  1/2, which then counts from -1/2. The fraction is at least 2^-62 for any double (the
  *  closest a double comes to a multiple of pi/2 is about 2^-61), so it keeps more than 70
  *  significant bits. */
-Reduced reduceLarge(double x)
+[[gnu::noinline]] Reduced reduceLarge(double x)
 {
     const uint64_t bits = bitsOf(x);
     const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
@@ -452,7 +455,7 @@ Reduced reduceLarge(double x)
     return {quadrant & 3, r};
 }
 
-Reduced reduce(double x)
+[[gnu::always_inline]] inline Reduced reduce(double x)
 {
     constexpr double kMediumLimit = 0x1p20 * 1.5707963267948966;
     return absOf(x) < kMediumLimit ? reduceMedium(x) : reduceLarge(x);
