@@ -90,7 +90,7 @@ class LazySurface {
     Surface* operator->() const { return get(); }
     /** Whether a Surface is held or still to be made, without making it. */
     bool present() const { return surface_ != nullptr || bitmap_ != nullptr; }
-    /** Whether the Surface has been made (for tests and the benchmarks). */
+    /** Whether nothing is left to make: the Surface has been made, or there is none. */
     bool made() const { return bitmap_ == nullptr; }
     friend bool operator==(const LazySurface& s, std::nullptr_t) { return !s.present(); }
 
