@@ -1,7 +1,9 @@
 /** @file keys.cpp  The hardware keys: key capture, turning, the arrows on every screen,
  *  Fire, the Action key and Pause. A key is pressed this frame when it is held now and
  *  was not at the end of the previous pass, which is why every pass ends by copying the
- *  held table into the previous one. */
+ *  held table into the previous one. Where every code is looked at (the name typed, the
+ *  key captured), eight codes are passed over at once where the tables say nothing of
+ *  them. */
 #include "frontend/input.h"
 
 #include "frontend/high_scores.h"
@@ -33,6 +35,31 @@ bool wasHeld(int code) { return code >= 0 && code < 256 && program.keys.previous
 bool pressed(int code) { return held(code) && !wasHeld(code); }
 bool released(int code) { return !held(code) && wasHeld(code); }
 
+/** Eight codes of a key table from `code` (a multiple of 8) on, as one word. */
+uint64_t eightCodes(const uint8_t* table, int code)
+{
+    uint64_t word;
+    std::memcpy(&word, table + code, sizeof word);
+    return word;
+}
+
+/** Whether the held table differs anywhere from the previous pass's: where it does not, no
+ *  code is pressed or released. */
+bool anyKeyChanged()
+{
+    uint64_t changed = 0;
+    for (int code = 0; code < 256; code += 8)
+        changed |= eightCodes(program.keys.held, code) ^ eightCodes(program.keys.previous, code);
+    return changed != 0;
+}
+
+/** Where the held table's eight codes from `code` on agree with the previous pass's, none
+ *  of them is pressed: a press is held now and was not then. */
+bool nonePressedOfEight(int code)
+{
+    return eightCodes(program.keys.held, code) == eightCodes(program.keys.previous, code);
+}
+
 /** The binding being captured takes the first key held (by code) that may be bound; a
  *  pressed Backspace gives it its default code back. Either ends the capture. */
 bool captureKey()
@@ -44,14 +71,17 @@ bool captureKey()
         menuEffect(SoundSelect);
         return true;
     }
-    for (int code = 0; code < 256; ++code) {
-        if (program.keys.held[code] == 0 || excludedFromCapture(code)) continue;
-        if (input.captureIndex < 4)
-            input.KeyBindings[input.captureIndex] = static_cast<uint16_t>(code);
-        input.KeyCapture = 0;
-        program.keys.held[code] = 0;
-        menuEffect(SoundSelect);
-        return true;
+    for (int first = 0; first < 256; first += 8) {
+        if (eightCodes(program.keys.held, first) == 0) continue; // none of the eight is held
+        for (int code = first; code < first + 8; ++code) {
+            if (program.keys.held[code] == 0 || excludedFromCapture(code)) continue;
+            if (input.captureIndex < 4)
+                input.KeyBindings[input.captureIndex] = static_cast<uint16_t>(code);
+            input.KeyCapture = 0;
+            program.keys.held[code] = 0;
+            menuEffect(SoundSelect);
+            return true;
+        }
     }
     return false;
 }
@@ -218,25 +248,28 @@ void actionNameEntry()
  *  Done, so that the Action key finishes the name; the arrows move it on as before. */
 void typeName()
 {
-    if (frontend.ScreenMode != NameEntry || input.ConfirmBox != 0) return;
+    if (frontend.ScreenMode != NameEntry || input.ConfirmBox != 0 || !anyKeyChanged()) return;
     const bool shift = held(kVkShift);
-    for (int code = 0; code < 256; ++code) {
-        if (!pressed(code)) continue;
-        int glyph = 0;
-        if (code >= 'A' && code <= 'Z')
-            glyph = (shift ? 27 : 1) + (code - 'A');
-        else if (code >= '0' && code <= '9')
-            glyph = 53 + (code - '0');
-        else if (code >= kVkNumpad0 && code <= kVkNumpad0 + 9)
-            glyph = 53 + (code - kVkNumpad0);
-        if (glyph != 0)
-            appendNameCode(static_cast<uint8_t>(glyph));
-        else if (code == kVkBackspace)
-            removeNameCode();
-        else
-            continue;
-        menuEffect(SoundSelect);
-        cursorOf(NameEntry) = kGridDone;
+    for (int first = 0; first < 256; first += 8) {
+        if (nonePressedOfEight(first)) continue;
+        for (int code = first; code < first + 8; ++code) {
+            if (!pressed(code)) continue;
+            int glyph = 0;
+            if (code >= 'A' && code <= 'Z')
+                glyph = (shift ? 27 : 1) + (code - 'A');
+            else if (code >= '0' && code <= '9')
+                glyph = 53 + (code - '0');
+            else if (code >= kVkNumpad0 && code <= kVkNumpad0 + 9)
+                glyph = 53 + (code - kVkNumpad0);
+            if (glyph != 0)
+                appendNameCode(static_cast<uint8_t>(glyph));
+            else if (code == kVkBackspace)
+                removeNameCode();
+            else
+                continue;
+            menuEffect(SoundSelect);
+            cursorOf(NameEntry) = kGridDone;
+        }
     }
 }
 

@@ -12,8 +12,9 @@ void fireBolt()
     for (Bolt& bolt : game.bolts) {
         if (bolt.active != 0) continue;
         bolt.active = 1;
-        const float s = static_cast<float>(maths::sin(game.aimAngle));
-        const float c = static_cast<float>(maths::cos(game.aimAngle));
+        const maths::SinCos aim = maths::sinCos(game.aimAngle);
+        const float s = static_cast<float>(aim.sin);
+        const float c = static_cast<float>(aim.cos);
         bolt.x = s * 25.0f + 120.0f;
         bolt.y = 120.0f - c * 25.0f;
         bolt.vx = s * 200.0f;

@@ -102,8 +102,9 @@ uint32_t restDelay()
 
 Point2 muzzlePoint()
 {
-    const float s = static_cast<float>(maths::sin(game.aimAngle));
-    const float c = static_cast<float>(maths::cos(game.aimAngle));
+    const maths::SinCos aim = maths::sinCos(game.aimAngle);
+    const float s = static_cast<float>(aim.sin);
+    const float c = static_cast<float>(aim.cos);
     return {s * 25.0f + 120.0f, 120.0f - c * 25.0f};
 }
 

@@ -85,8 +85,9 @@ void updateSparks()
         Spark& head = records[0];
         const float radius = static_cast<float>(46 + 19 * (g / 2));
         const double angle = static_cast<double>(head.angle);
-        head.x = static_cast<float>(maths::sin(angle)) * radius + 122.0f;
-        head.y = static_cast<float>(maths::cos(angle)) * radius + 120.0f;
+        const maths::SinCos sc = maths::sinCos(angle);
+        head.x = static_cast<float>(sc.sin) * radius + 122.0f;
+        head.y = static_cast<float>(sc.cos) * radius + 120.0f;
         head.angle += head.angularSpeed * game.gameSpeed * dt;
     }
 }
@@ -97,8 +98,9 @@ void placeSparksForNewGame()
         Spark* const records = &game.sparks[8 * g];
         const float radius = static_cast<float>(46 + 19 * (g / 2));
         const double angle = static_cast<double>(records[0].angle);
-        const float x = static_cast<float>(maths::sin(angle)) * radius + 122.0f;
-        const float y = static_cast<float>(maths::cos(angle)) * radius + 120.0f;
+        const maths::SinCos sc = maths::sinCos(angle);
+        const float x = static_cast<float>(sc.sin) * radius + 122.0f;
+        const float y = static_cast<float>(sc.cos) * radius + 120.0f;
         for (int j = 0; j < 8; ++j) {
             records[j].x = x;
             records[j].y = y;
@@ -111,7 +113,7 @@ void placeSparksForNewGame()
                     static_cast<uint8_t>((game.glowColour.g + target.g) / 2),
                     static_cast<uint8_t>((game.glowColour.b + target.b) / 2)};
     game.sparkPixel = canvas.packColour(packedColour(first));
-    if (surfaces.sparkColour != nullptr) fillSurface(surfaces.sparkColour, game.sparkPixel);
+    surfaces.sparkColour.fill(game.sparkPixel);
 }
 
 void updatePaceAndGlow()
@@ -141,5 +143,5 @@ void updatePaceAndGlow()
     game.glowColour.b = static_cast<uint8_t>((game.glowColour.b + game.glowTarget.b) / 2);
 
     game.sparkPixel = canvas.packColour(packedColour(game.glowColour));
-    if (surfaces.sparkColour != nullptr) fillSurface(surfaces.sparkColour, game.sparkPixel);
+    surfaces.sparkColour.fill(game.sparkPixel);
 }

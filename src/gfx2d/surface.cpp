@@ -69,7 +69,7 @@ void freeSurface(Surface* s)
 namespace {
 
 /** The members of SurfaceSet in creation order, matching kSurfaceBitmaps. */
-constexpr Surface* SurfaceSet::*kSurfaceMembers[23] = {
+constexpr LazySurface SurfaceSet::*kSurfaceMembers[23] = {
     &SurfaceSet::arena,         &SurfaceSet::orbBody,
     &SurfaceSet::ballFrames,    &SurfaceSet::ballMask,
     &SurfaceSet::sparkMask,     &SurfaceSet::sparkColour,
@@ -86,20 +86,65 @@ constexpr Surface* SurfaceSet::*kSurfaceMembers[23] = {
 
 } // namespace
 
+LazySurface& LazySurface::operator=(Surface* surface)
+{
+    surface_ = surface;
+    bitmap_ = nullptr;
+    filled_ = false;
+    return *this;
+}
+
+void LazySurface::makeOnUse(const Canvas2D& canvas, const uint8_t* bitmap, size_t size)
+{
+    release();
+    canvas_ = &canvas;
+    bitmap_ = bitmap;
+    size_ = size;
+}
+
+void LazySurface::release()
+{
+    freeSurface(surface_);
+    surface_ = nullptr;
+    bitmap_ = nullptr;
+    size_ = 0;
+    canvas_ = nullptr;
+    filled_ = false;
+}
+
+Surface* LazySurface::get() const
+{
+    if (bitmap_ != nullptr) {
+        surface_ = loadSurface(*canvas_, bitmap_, size_);
+        bitmap_ = nullptr;
+        if (filled_) fillSurface(surface_, fillValue_);
+    }
+    return surface_;
+}
+
+void LazySurface::fill(uint32_t value)
+{
+    if (bitmap_ == nullptr) {
+        fillSurface(surface_, value);
+        return;
+    }
+    // Every fill covers every pixel: only the last one before the Surface is made counts.
+    filled_ = true;
+    fillValue_ = value;
+}
+
 void loadSurfaceSet(const Canvas2D& canvas, SurfaceSet& set)
 {
     freeSurfaceSet(set);
     for (int i = 0; i < 23; ++i) {
         const ResourceBytes resource = findResource(kSurfaceBitmaps[i], ResourceType::Bitmap);
-        set.*kSurfaceMembers[i] = loadSurface(canvas, resource.data, resource.size);
+        (set.*kSurfaceMembers[i]).makeOnUse(canvas, resource.data, resource.size);
     }
-    fillSurface(set.shardWhite, 0xFFFF);
+    set.shardWhite.fill(0xFFFF);
 }
 
 void freeSurfaceSet(SurfaceSet& set)
 {
-    for (Surface* SurfaceSet::*member : kSurfaceMembers) {
-        freeSurface(set.*member);
-        set.*member = nullptr;
-    }
+    for (LazySurface SurfaceSet::*member : kSurfaceMembers)
+        (set.*member).release();
 }

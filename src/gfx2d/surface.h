@@ -60,31 +60,78 @@ Surface* loadSurface(const Canvas2D& canvas, const uint8_t* bitmap, size_t size)
 void fillSurface(Surface* s, uint32_t value);
 void freeSurface(Surface* s);
 
+/** A Surface of the set, made from its bitmap when it is first used: drawn, read through
+ *  `->` or compared with another Surface. So a program that never draws a picture never
+ *  decodes it, and one that plays a replay without drawing decodes only what its last frame
+ *  shows. What the first use makes is what loadSurface makes from the same bitmap with the
+ *  same canvas (the canvas must outlive the Surface and keep its pixel format); a fill
+ *  before then is kept and given to the new pixels, so the pixels are the same bytes as
+ *  when every Surface was made at once. The set owns what it holds: freeSurfaceSet frees
+ *  it. */
+class LazySurface {
+  public:
+    LazySurface() = default;
+    LazySurface(const LazySurface&) = delete;
+    LazySurface& operator=(const LazySurface&) = delete;
+
+    /** Holds `surface` (made already, or null) in place of what was held, which is not
+     *  freed: as a plain pointer is set. */
+    LazySurface& operator=(Surface* surface);
+    /** The Surface to be made from `bitmap` with `canvas`, first freeing what was held; no
+     *  bitmap (null) holds no Surface. */
+    void makeOnUse(const Canvas2D& canvas, const uint8_t* bitmap, size_t size);
+    /** Frees what is held, made or not; holds nothing after. */
+    void release();
+
+    /** The Surface, made now if it was not yet; null where there is no bitmap (or no memory
+     *  for the Surface record). */
+    Surface* get() const;
+    operator Surface*() const { return get(); }
+    Surface* operator->() const { return get(); }
+    /** Whether a Surface is held or still to be made, without making it. */
+    bool present() const { return surface_ != nullptr || bitmap_ != nullptr; }
+    /** Whether nothing is left to make: the Surface has been made, or there is none. */
+    bool made() const { return bitmap_ == nullptr; }
+    friend bool operator==(const LazySurface& s, std::nullptr_t) { return !s.present(); }
+
+    /** fillSurface with `value`: now if the Surface is made, else when it is. */
+    void fill(uint32_t value);
+
+  private:
+    mutable Surface* surface_ = nullptr;
+    // Until the Surface is made: its bitmap and canvas, and the fill it then takes.
+    mutable const uint8_t* bitmap_ = nullptr;
+    size_t size_ = 0;
+    const Canvas2D* canvas_ = nullptr;
+    bool filled_ = false;
+    uint32_t fillValue_ = 0;
+};
+
 /** The 23 Surfaces, in creation order. */
 struct SurfaceSet {
-    Surface* arena = nullptr;
-    Surface* orbBody = nullptr;
-    Surface* ballFrames = nullptr;
-    Surface* ballMask = nullptr;
-    Surface* sparkMask = nullptr;
-    Surface* sparkColour = nullptr;
-    Surface* orbShadow = nullptr;
-    Surface* highScoresBg = nullptr;
-    Surface* mainMenuBg = nullptr;
-    Surface* optionsBg = nullptr;
-    Surface* logo = nullptr;
-    Surface* gridBg = nullptr;
-    Surface* font = nullptr;
-    Surface* coilLightColours = nullptr;
-    Surface* coilLightMask = nullptr;
-    Surface* boltFrames = nullptr;
-    Surface* soundIcon = nullptr;
-    Surface* barOn = nullptr;
-    Surface* barOff = nullptr;
-    Surface* lightningFrames = nullptr;
-    Surface* shardWhite = nullptr;
-    Surface* shardMask = nullptr;
-    Surface* hudPanel = nullptr;
+    LazySurface arena;
+    LazySurface orbBody;
+    LazySurface ballFrames;
+    LazySurface ballMask;
+    LazySurface sparkMask;
+    LazySurface sparkColour;
+    LazySurface orbShadow;
+    LazySurface highScoresBg;
+    LazySurface mainMenuBg;
+    LazySurface optionsBg;
+    LazySurface logo;
+    LazySurface gridBg;
+    LazySurface font;
+    LazySurface coilLightColours;
+    LazySurface coilLightMask;
+    LazySurface boltFrames;
+    LazySurface soundIcon;
+    LazySurface barOn;
+    LazySurface barOff;
+    LazySurface lightningFrames;
+    LazySurface shardWhite;
+    LazySurface shardMask;
+    LazySurface hudPanel;
 };
 
 /** The bitmap of each Surface of the set, in creation order. */
@@ -101,7 +148,9 @@ constexpr int kSurfaceBitmaps[23] = {BitmapArena,         BitmapOrbBody,
                                      BitmapShardMask,     BitmapShardMask,
                                      BitmapHudPanel};
 
-/** Makes all 23 Surfaces from the bitmap resources, then fills shardWhite with 0xFFFF. */
+/** Gives the 23 Surfaces their bitmap resources, each made on its first use (a missing
+ *  resource leaves that Surface null), and shardWhite its fill with 0xFFFF. `canvas` packs
+ *  the pixels when they are made: it must outlive the set's Surfaces. */
 void loadSurfaceSet(const Canvas2D& canvas, SurfaceSet& set);
-/** Frees every Surface of the set and sets the pointers to null. */
+/** Frees every Surface of the set, made or not, and leaves each null. */
 void freeSurfaceSet(SurfaceSet& set);

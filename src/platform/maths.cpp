@@ -17,6 +17,9 @@
  *    from a table of atan c, atan z = atan c + atan((z - c) / (1 + z c)) with the Taylor
  *    series of atan on |u| <= 1/128, then placed in its octant with pi/2 and pi.
  *
+ *  The common paths (the split, the kernels, the reduction below 2^20 pi/2) are inlined
+ *  into sin, cos and sinCos: inlining changes no operation and so no bit.
+ *
  *  The tables and constants come from tools/maths/maths_constants.py, which
  *  derives them with exact integer arithmetic (Machin's formula for pi, Taylor series). */
 #include "platform/maths.h"
@@ -266,7 +269,7 @@ struct Split {
     double cosbMinus1; // cos b - 1
 };
 
-Split splitReduced(double r)
+[[gnu::always_inline]] inline Split splitReduced(double r)
 {
     int j = static_cast<int>(r * 64.0 + 0.5);
     if (j > 50) j = 50;
@@ -279,9 +282,35 @@ Split splitReduced(double r)
     return s;
 }
 
-/** sin(rh + rl) for |rh| <= pi/4 (a little more is fine), |rl| <= ulp(rh)/2, rounded to
- *  double. sin(a + b) = sin a + cos a * b + [sin a (cos b - 1) + cos a (sin b - b)]; the
- *  low parts of the table and cos(r) * rl are added to the small terms. */
+/** sin(r + rl) for the split of 0 <= r <= pi/4 (a little more is fine), |rl| <= ulp(r)/2,
+ *  rounded to double. sin(a + b) = sin a + cos a * b + [sin a (cos b - 1) + cos a (sin b -
+ *  b)]; the low parts of the table and cos(r) * rl are added to the small terms. */
+[[gnu::always_inline]] inline double sinOfSplit(const Split& s, double rl)
+{
+    const double sh = s.table[0], sl = s.table[1], ch = s.table[2], cl = s.table[3];
+    const DD p = twoProd(ch, s.b);
+    // sin a >= sin(1/64) > |cos a * b| unless j = 0, where sin a = 0.
+    const DD head = fastTwoSum(sh, p.hi);
+    const double small = sh * s.cosbMinus1 + ch * s.sinbMinusB;
+    const double tail = ((head.lo + p.lo) + (sl + cl * s.b)) + (rl * (ch - sh * s.b) + small);
+    return head.hi + tail;
+}
+
+/** cos(r + rl) for the split of 0 <= r <= pi/4, as sinOfSplit: cos(a + b) = cos a - sin a
+ *  * b + [cos a (cos b - 1) - sin a (sin b - b)], with the table's low parts and -sin(r) *
+ *  rl. */
+[[gnu::always_inline]] inline double cosOfSplit(const Split& s, double rl)
+{
+    const double sh = s.table[0], sl = s.table[1], ch = s.table[2], cl = s.table[3];
+    const DD p = twoProd(sh, s.b);
+    const DD head = fastTwoSum(ch, -p.hi); // cos a >= 0.7 > |sin a * b|
+    const double small = ch * s.cosbMinus1 - sh * s.sinbMinusB;
+    const double tail = ((head.lo - p.lo) + (cl - sl * s.b)) - (rl * (sh + ch * s.b) - small);
+    return head.hi + tail;
+}
+
+/** sin(rh + rl) for |rh| <= pi/4 (a little more is fine), |rl| <= ulp(rh)/2: the odd
+ *  function from the split of |rh|. */
 double sinKernel(double rh, double rl)
 {
     const bool negative = rh < 0.0;
@@ -289,32 +318,32 @@ double sinKernel(double rh, double rl)
         rh = -rh;
         rl = -rl;
     }
-    const Split s = splitReduced(rh);
-    const double sh = s.table[0], sl = s.table[1], ch = s.table[2], cl = s.table[3];
-    const DD p = twoProd(ch, s.b);
-    // sin a >= sin(1/64) > |cos a * b| unless j = 0, where sin a = 0.
-    const DD head = fastTwoSum(sh, p.hi);
-    const double small = sh * s.cosbMinus1 + ch * s.sinbMinusB;
-    const double tail = ((head.lo + p.lo) + (sl + cl * s.b)) + (rl * (ch - sh * s.b) + small);
-    const double result = head.hi + tail;
+    const double result = sinOfSplit(splitReduced(rh), rl);
     return negative ? -result : result;
 }
 
-/** cos(rh + rl) for |rh| <= pi/4, as sinKernel: cos(a + b) = cos a - sin a * b +
- *  [cos a (cos b - 1) - sin a (sin b - b)], with the table's low parts and -sin(r) * rl. */
+/** cos(rh + rl) for |rh| <= pi/4: the even function from the split of |rh|. */
 double cosKernel(double rh, double rl)
 {
     if (rh < 0.0) {
         rh = -rh;
         rl = -rl;
     }
-    const Split s = splitReduced(rh);
-    const double sh = s.table[0], sl = s.table[1], ch = s.table[2], cl = s.table[3];
-    const DD p = twoProd(sh, s.b);
-    const DD head = fastTwoSum(ch, -p.hi); // cos a >= 0.7 > |sin a * b|
-    const double small = ch * s.cosbMinus1 - sh * s.sinbMinusB;
-    const double tail = ((head.lo - p.lo) + (cl - sl * s.b)) - (rl * (sh + ch * s.b) - small);
-    return head.hi + tail;
+    return cosOfSplit(splitReduced(rh), rl);
+}
+
+/** sinKernel(rh, rl) and cosKernel(rh, rl) from one split: the same operations on the same
+ *  values as the two, so the same bits. */
+maths::SinCos sinCosKernel(double rh, double rl)
+{
+    const bool negative = rh < 0.0;
+    if (negative) {
+        rh = -rh;
+        rl = -rl;
+    }
+    const Split split = splitReduced(rh);
+    const double sinR = sinOfSplit(split, rl);
+    return {negative ? -sinR : sinR, cosOfSplit(split, rl)};
 }
 
 /** x = k pi/2 + r: the quadrant k mod 4 and r = hi + lo, |r| <= pi/4 (a hair more where
@@ -329,7 +358,7 @@ struct Reduced {
  *  are multiples of the finer of their last bits and the difference is below 1). The
  *  rest is summed without rounding but for the last piece, which errs by 2^-133 at most:
  *  far below 2^-70 of the smallest |r| a double in this range can give. */
-Reduced reduceMedium(double x)
+[[gnu::always_inline]] inline Reduced reduceMedium(double x)
 {
     constexpr double kRound = 0x1.8p52; // adding it rounds |v| < 2^51 to an integer
     const double k = (x * kTwoOverPi + kRound) - kRound;
@@ -359,7 +388,7 @@ uint32_t twoOverPiWord(int pos)
  *  1/2, which then counts from -1/2. The fraction is at least 2^-62 for any double (the
  *  closest a double comes to a multiple of pi/2 is about 2^-61), so it keeps more than 70
  *  significant bits. */
-Reduced reduceLarge(double x)
+[[gnu::noinline]] Reduced reduceLarge(double x)
 {
     const uint64_t bits = bitsOf(x);
     const int e = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
@@ -426,7 +455,7 @@ Reduced reduceLarge(double x)
     return {quadrant & 3, r};
 }
 
-Reduced reduce(double x)
+[[gnu::always_inline]] inline Reduced reduce(double x)
 {
     constexpr double kMediumLimit = 0x1p20 * 1.5707963267948966;
     return absOf(x) < kMediumLimit ? reduceMedium(x) : reduceLarge(x);
@@ -496,6 +525,32 @@ double cos(double x)
     case 1: return -sinKernel(red.r.hi, red.r.lo);
     case 2: return -cosKernel(red.r.hi, red.r.lo);
     default: return sinKernel(red.r.hi, red.r.lo);
+    }
+}
+
+SinCos sinCos(double x)
+{
+    const double ax = absOf(x);
+    if (ax < kTiny) return {x, 1.0};
+    if (ax < kNoReduction) {
+        // As sin and cos take it: sin from sinKernel(x, 0), whose low part turns -0 for a
+        // negative x, and cos from cosKernel(|x|, 0); the split of |x| is the same for both.
+        const Split split = splitReduced(ax);
+        const bool negative = x < 0.0;
+        const double sinR = sinOfSplit(split, negative ? -0.0 : 0.0);
+        return {negative ? -sinR : sinR, cosOfSplit(split, 0.0)};
+    }
+    if (!(ax < fromBits(kExponentMask))) {
+        const double nan = isNaN(x) ? quieted(x) : fromBits(kDefaultNaN);
+        return {nan, nan};
+    }
+    const Reduced red = reduce(x);
+    const SinCos k = sinCosKernel(red.r.hi, red.r.lo);
+    switch (red.quadrant) {
+    case 0: return {k.sin, k.cos};
+    case 1: return {k.cos, -k.sin};
+    case 2: return {-k.sin, -k.cos};
+    default: return {-k.cos, k.sin};
     }
 }
 

@@ -16,6 +16,16 @@ double sin(double x);
  *  +-infinity gives NaN. */
 double cos(double x);
 
+/** The sine and the cosine of one angle. */
+struct SinCos {
+    double sin;
+    double cos;
+};
+
+/** sin(x) and cos(x), the same bits as the two functions give, for the work of little more
+ *  than one: the argument is reduced once and split once for both. */
+SinCos sinCos(double x);
+
 /** The angle of the point (x, y) in radians, in [-pi, pi], with the sign of y; the same
  *  build and error bound as sin. Zeros, infinities and NaN as the C standard's Annex F:
  *  atan2(+-0, +0 or x > 0) = +-0, atan2(+-0, -0 or x < 0) = +-pi, atan2(y != 0, +-0) =

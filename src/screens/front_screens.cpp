@@ -87,7 +87,7 @@ void drawVolumeBar()
 
 /** The carousel's four faces: picture and point on the circle of radius 35. */
 struct Face {
-    Surface* SurfaceSet::*picture;
+    LazySurface SurfaceSet::*picture;
     Vec3 point;
 };
 constexpr Face kFaces[4] = {

@@ -483,6 +483,39 @@ TEST_F(FrontEnd, ANameTypedOnTheKeyboardIsEnteredAsOnTheGrid)
     EXPECT_EQ(sounds(), (std::vector<int>{kReset, kTurn}));                 // the turn, as Done's
 }
 
+// Keys are looked at eight codes at a time where the tables agree: keys pressed in one pass
+// type in the order of their codes, on either side of the edges of the eights (55 | 56,
+// 71 | 72), beside a key of the same eight held since an earlier pass, which types nothing.
+TEST_F(FrontEnd, KeysPressedTogetherTypeInCodeOrderBesideKeysHeldBefore)
+{
+    setScreenMode(NameEntry);
+    std::memset(highScores.NewEntry.name, 0, 4);
+    highScores.NewEntry.score = 999999;
+    program.keys.held[65] = program.keys.previous[65] = 1; // A, held since an earlier pass
+    hold('H');
+    hold('7');
+    hold('B');
+    handleKeys();
+    EXPECT_EQ(highScores.NewEntry.name[0], 53 + 7); // 7 (code 55)
+    EXPECT_EQ(highScores.NewEntry.name[1], 2);      // B (66, beside the held A)
+    EXPECT_EQ(highScores.NewEntry.name[2], 8);      // H (72)
+    EXPECT_EQ(sounds(), std::vector<int>(3, kSelect));
+    // Held on, nothing types again: the one sound is Backspace's.
+    handleKeys();
+    stroke(8);
+    EXPECT_EQ(highScores.NewEntry.name[2], 0);
+    EXPECT_EQ(sounds(), std::vector<int>{kSelect});
+
+    // The capture takes the lowest code held, also the last one of the table.
+    program.keys = KeyState{};
+    setScreenMode(MainMenu);
+    input.KeyCapture = 1;
+    input.captureIndex = BindPause;
+    press(255);
+    EXPECT_EQ(input.KeyCapture, 0);
+    EXPECT_EQ(input.KeyBindings[BindPause], 255);
+}
+
 TEST_F(FrontEnd, LettersTypeNothingOutsideTheNameEntry)
 {
     for (const int32_t mode : {MainMenu, Options, HighScores, Playing}) {

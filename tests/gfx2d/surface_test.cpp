@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -151,7 +152,7 @@ TEST(FillSurface, WritesTheLow16BitsEverywhere)
 }
 
 // The members in the order the bitmap numbers are listed.
-constexpr Surface* SurfaceSet::*kMembers[23] = {
+constexpr LazySurface SurfaceSet::*kMembers[23] = {
     &SurfaceSet::arena,         &SurfaceSet::orbBody,
     &SurfaceSet::ballFrames,    &SurfaceSet::ballMask,
     &SurfaceSet::sparkMask,     &SurfaceSet::sparkColour,
@@ -270,6 +271,48 @@ TEST(GameBitmaps, EverySurfaceOfTheSetHasItsSize)
     for (int p = 0; p < 192 * 192; ++p)
         ASSERT_EQ(set.shardWhite->pixels[p], 0xFFFF);
     freeSurfaceSet(set);
+}
+
+// Each Surface is made on its first use, from the same bytes as loadSurface makes at once:
+// nothing is decoded before, a fill before is applied when it is made, one after at once.
+TEST(GameBitmaps, EachSurfaceIsMadeOnItsFirstUseAsLoadSurfaceMakesIt)
+{
+    useEmbeddedResources();
+    if (findResource(101, ResourceType::Bitmap).data == nullptr)
+        GTEST_SKIP() << "this build embeds no bitmaps";
+    Canvas2D canvas;
+    SurfaceSet set;
+    loadSurfaceSet(canvas, set);
+    set.sparkColour.fill(0x1234);
+    set.sparkColour.fill(0x4321); // the last fill before it is made counts
+    for (int i = 0; i < 23; ++i) {
+        const LazySurface& lazy = set.*kMembers[i];
+        EXPECT_NE(lazy, nullptr) << i; // asking whether it is there makes nothing
+        EXPECT_FALSE(lazy.made()) << i;
+    }
+    for (int i = 0; i < 23; ++i) {
+        const ResourceBytes bitmap = findResource(kSurfaceBitmaps[i], ResourceType::Bitmap);
+        Surface* const direct = loadSurface(canvas, bitmap.data, bitmap.size);
+        ASSERT_NE(direct, nullptr);
+        if (kMembers[i] == &SurfaceSet::sparkColour) fillSurface(direct, 0x4321);
+        if (kMembers[i] == &SurfaceSet::shardWhite) fillSurface(direct, 0xFFFF);
+        const Surface* const made = set.*kMembers[i];
+        ASSERT_TRUE((set.*kMembers[i]).made()) << i;
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made->pixels, nullptr);
+        ASSERT_EQ(made->width, direct->width) << i;
+        ASSERT_EQ(made->height, direct->height) << i;
+        const size_t bytes = size_t(direct->width) * size_t(direct->height) * 2;
+        EXPECT_EQ(std::memcmp(made->pixels, direct->pixels, bytes), 0) << "bitmap " << i;
+        EXPECT_EQ(static_cast<const Surface*>(set.*kMembers[i]), made) << i; // made once
+        freeSurface(direct);
+    }
+    set.sparkColour.fill(0x0F0F);
+    for (int p = 0; p < set.sparkColour->width * set.sparkColour->height; ++p)
+        ASSERT_EQ(set.sparkColour->pixels[p], 0x0F0F);
+    freeSurfaceSet(set);
+    for (int i = 0; i < 23; ++i)
+        EXPECT_EQ(set.*kMembers[i], nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 /** @file maths_hash.h  A fixed set of inputs for maths::sin, cos and atan2 and a hash of
- *  the bits of their results. The unit tests and the WebAssembly check (wasm_check.sh) both
+ *  the bits of their results (and a count of where sinCos gives other bits than sin and
+ *  cos, which must be none). The unit tests and the WebAssembly check (wasm_check.sh) both
  *  compare the hashes with kExpectedHashes: any platform or compiler that changes one bit
  *  of one result changes a hash. Self-contained (no standard-library distributions, whose
  *  output differs between libraries). */
@@ -16,8 +17,9 @@ struct Hashes {
     uint64_t sin;
     uint64_t cos;
     uint64_t atan2;
-    uint64_t arguments; // how many x went through sin and cos
-    uint64_t pairs;     // how many (y, x) went through atan2
+    uint64_t arguments;       // how many x went through sin and cos
+    uint64_t pairs;           // how many (y, x) went through atan2
+    uint64_t sinCosDiffering; // arguments where sinCos differs from sin and cos in a bit
     bool operator==(const Hashes&) const = default;
 };
 
@@ -25,8 +27,8 @@ struct Hashes {
 constexpr int kHashSetSize = 20000;
 
 /** The hashes that maths.cpp gives today on x86-64 (g++ and clang) and in WebAssembly. */
-constexpr Hashes kExpectedHashes = {0x9140cdcc80839cc9u, 0xb660d8bfa196306au, 0x0cba3758da720d67u,
-                                    100000, 136800};
+constexpr Hashes kExpectedHashes = {
+    0x9140cdcc80839cc9u, 0xb660d8bfa196306au, 0x0cba3758da720d67u, 100000, 136800, 0};
 
 /** The bits of a double and back (memcpy: Emscripten 3.1's C++ library has no
  *  std::bit_cast). */
@@ -84,8 +86,12 @@ inline Hashes computeHashes(int perSet)
     Fnv hs, hc, ha;
     Hashes out{};
     auto unary = [&](double x) {
-        hs.add(maths::sin(x));
-        hc.add(maths::cos(x));
+        const double sin = maths::sin(x);
+        const double cos = maths::cos(x);
+        hs.add(sin);
+        hc.add(cos);
+        const maths::SinCos both = maths::sinCos(x);
+        out.sinCosDiffering += bitsOf(both.sin) != bitsOf(sin) || bitsOf(both.cos) != bitsOf(cos);
         ++out.arguments;
     };
     for (int i = 0; i < perSet; ++i) {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -197,6 +198,61 @@ TEST_P(SinCosError, StaysWithinTheBound)
     EXPECT_LE(cosError.ulps, kUlpBound) << std::hexfloat << "cos(" << cosError.x << ")";
 }
 
+/** Whether sinCos(x) has the bits of sin(x) and cos(x). */
+bool sameAsSinAndCos(double x)
+{
+    const maths::SinCos both = maths::sinCos(x);
+    return bitsOf(both.sin) == bitsOf(maths::sin(x)) && bitsOf(both.cos) == bitsOf(maths::cos(x));
+}
+
+::testing::AssertionResult sinCosAsSinAndCos(double x)
+{
+    const maths::SinCos both = maths::sinCos(x);
+    if (sameAsSinAndCos(x)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << std::hexfloat << "sinCos(" << x << ") = {" << both.sin << ", " << both.cos
+           << "}, sin and cos " << maths::sin(x) << ", " << maths::cos(x);
+}
+
+// sinCos shares the reduction and the split of sin and cos, and must give their bits: at
+// the edges of each of their paths (no change, no reduction, the two reductions, the
+// infinities and NaNs), and for floats of every exponent (the sparks' angles are floats).
+TEST(Maths, SinCosGivesTheBitsOfSinAndCos)
+{
+    const double edges[] = {0.0,
+                            kMinSubnormal,
+                            0x1p-1022,
+                            0x1p-27,
+                            0.785,
+                            kQuarterPi,
+                            kHalfPi,
+                            kPi,
+                            0x1p20 * 1.5707963267948966,
+                            0x1.6ac5b262ca1ffp849,
+                            0x1.fffffffffffffp1023,
+                            kInf,
+                            fromBits(0x7FF4000000000123u),
+                            fromBits(0x7FF8000000000456u)};
+    for (const double edge : edges)
+        for (int step = -3; step <= 3; ++step)
+            for (const double sign : {1.0, -1.0}) {
+                const double x = sign * edge;
+                EXPECT_TRUE(sinCosAsSinAndCos(fromBits(bitsOf(x) + static_cast<uint64_t>(step))));
+            }
+    // Every 65521st float bit pattern (some 128 of each exponent), NaNs and infinities among
+    // them.
+    uint32_t firstDiffering = 0;
+    int differing = 0;
+    for (uint64_t b = 0; b < (uint64_t{1} << 32); b += 65521) {
+        const auto floatBits = static_cast<uint32_t>(b);
+        float f;
+        std::memcpy(&f, &floatBits, sizeof f);
+        if (sameAsSinAndCos(static_cast<double>(f))) continue;
+        if (differing++ == 0) firstDiffering = floatBits;
+    }
+    EXPECT_EQ(differing, 0) << "the first at float bits " << std::hex << firstDiffering;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Maths, SinCosError,
     ::testing::Values(
@@ -291,6 +347,7 @@ TEST(Maths, ResultsHaveTheRecordedBits)
     EXPECT_EQ(h.sin, mathshash::kExpectedHashes.sin) << std::hex << h.sin;
     EXPECT_EQ(h.cos, mathshash::kExpectedHashes.cos) << std::hex << h.cos;
     EXPECT_EQ(h.atan2, mathshash::kExpectedHashes.atan2) << std::hex << h.atan2;
+    EXPECT_EQ(h.sinCosDiffering, 0u);
 }
 
 } // namespace

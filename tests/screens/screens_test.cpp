@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FaceCase {
     const char* name;
     double angle;
-    Surface* SurfaceSet::*picture;
+    LazySurface SurfaceSet::*picture;
 };
 
 class CarouselTest : public ScreensTest, public testing::WithParamInterface<FaceCase> {};

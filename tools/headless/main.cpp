@@ -9,6 +9,7 @@
 #include "headless/replay_player.h"
 #include "headless/runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -31,10 +32,18 @@ int replayFile(const std::string& path)
         std::cerr << "vemraball-headless: replay: cannot open " << path << "\n";
         return 2;
     }
-    // One byte over the largest replay is enough to refuse a larger file.
-    std::vector<uint8_t> bytes(replayFileLimit() + 1);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(file.gcount()));
+    // One byte over the largest replay is enough to refuse a larger file. Read in pieces, so
+    // that a replay of a few kilobytes does not have the memory of the largest one cleared.
+    const size_t limit = replayFileLimit() + 1;
+    constexpr size_t kPiece = 16 * 1024;
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < limit && file) {
+        const size_t had = bytes.size();
+        bytes.resize(std::min(limit, had + kPiece));
+        file.read(reinterpret_cast<char*>(bytes.data() + had),
+                  static_cast<std::streamsize>(bytes.size() - had));
+        bytes.resize(had + static_cast<size_t>(file.gcount()));
+    }
     return replayCommand(bytes, std::cout, std::cerr);
 }
 
