@@ -1,7 +1,11 @@
-# cmake -DSITE_DIR=... -DPAGE_DIR=... -DICON_DIR=... -DGAME_JS=.../vemraball.js -P WebSite.cmake
+# cmake -DSITE_DIR=... -DPAGE_DIR=... -DICON_DIR=... -DGAME_JS=.../vemraball.js
+#       -DNODE=.../node -DPRECOMPRESS=.../precompress.js -P WebSite.cmake
 # Writes the static site: the page's files, the game's .js and .wasm, the icons, and the
 # service worker with the list of every file to keep offline. The worker's cache is named
-# after a digest of all those files, so a new build replaces the players' copies.
+# after a digest of all those files, so a new build replaces the players' copies. Last,
+# every file gets its brotli and gzip copies beside it (FILE.br, FILE.gz) for the hosts
+# that serve them; they are not in the worker's list (the browser asks for FILE and the
+# host answers with the copy that the browser accepts).
 
 file(REMOVE_RECURSE ${SITE_DIR})
 file(MAKE_DIRECTORY ${SITE_DIR})
@@ -30,3 +34,8 @@ string(SHA256 VEMRA_CACHE_VERSION "${_digests}")
 string(SUBSTRING ${VEMRA_CACHE_VERSION} 0 16 VEMRA_CACHE_VERSION)
 set(VEMRA_CACHE_FILES "${_list}")
 configure_file(${PAGE_DIR}/sw.js.in ${SITE_DIR}/sw.js @ONLY)
+
+execute_process(COMMAND ${NODE} ${PRECOMPRESS} ${SITE_DIR} RESULT_VARIABLE _packed)
+if(NOT _packed EQUAL 0)
+  message(FATAL_ERROR "Writing the compressed copies of the site's files failed")
+endif()
