@@ -24,9 +24,10 @@ set(_list "  './',\n")
 foreach(f ${_files})
   file(SHA256 ${SITE_DIR}/${f} _sha)
   string(APPEND _digests "${f} ${_sha}\n")
-  # The largest icon is only for installing the app, which happens online: the worker keeps
-  # it when the browser first asks for it, not at every first visit.
-  if(NOT f STREQUAL "icons/icon-512.png")
+  # The icons of the manifest and the home screen (all but the page's own, icon-32) are
+  # only for installing the app, which happens online: the worker keeps each one when the
+  # browser first asks for it, not at every first visit.
+  if(NOT f MATCHES "^icons/icon-(512|192|180)\\.png$")
     string(APPEND _list "  './${f}',\n")
   endif()
 endforeach()
