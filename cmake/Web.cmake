@@ -64,6 +64,9 @@ set(_vemra_site_sources
   ${PROJECT_SOURCE_DIR}/web/site/vemraball-page.js
   ${PROJECT_SOURCE_DIR}/web/site/manifest.webmanifest
   ${PROJECT_SOURCE_DIR}/web/site/sw.js.in)
+# Node (which runs Emscripten's tools anyway) writes the brotli and gzip copies.
+find_program(VEMRA_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(_vemra_precompress ${PROJECT_SOURCE_DIR}/web/tools/precompress.js)
 set(_vemra_site_stamp ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(
   OUTPUT ${_vemra_site_stamp}
@@ -73,9 +76,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${VEMRA_SITE_DIR} -DPAGE_DIR=${PROJECT_SOURCE_DIR}/web/site
           -DICON_DIR=${CMAKE_BINARY_DIR}/site-icons
           -DGAME_JS=$<TARGET_FILE:vemraball-web>
+          -DNODE=${VEMRA_NODE} -DPRECOMPRESS=${_vemra_precompress}
           -P ${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${_vemra_site_stamp}
   DEPENDS vemraball-web ${_vemra_site_sources} ${PROJECT_SOURCE_DIR}/cmake/WebSite.cmake
+          ${_vemra_precompress}
           ${_vemra_tool_vemra-web-icons}
   COMMENT "Writing the site to ${VEMRA_SITE_DIR}"
   VERBATIM)

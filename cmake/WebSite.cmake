@@ -1,7 +1,11 @@
-# cmake -DSITE_DIR=... -DPAGE_DIR=... -DICON_DIR=... -DGAME_JS=.../vemraball.js -P WebSite.cmake
+# cmake -DSITE_DIR=... -DPAGE_DIR=... -DICON_DIR=... -DGAME_JS=.../vemraball.js
+#       -DNODE=.../node -DPRECOMPRESS=.../precompress.js -P WebSite.cmake
 # Writes the static site: the page's files, the game's .js and .wasm, the icons, and the
 # service worker with the list of every file to keep offline. The worker's cache is named
-# after a digest of all those files, so a new build replaces the players' copies.
+# after a digest of all those files, so a new build replaces the players' copies. Last,
+# every file gets its brotli and gzip copies beside it (FILE.br, FILE.gz) for the hosts
+# that serve them; they are not in the worker's list (the browser asks for FILE and the
+# host answers with the copy that the browser accepts).
 
 file(REMOVE_RECURSE ${SITE_DIR})
 file(MAKE_DIRECTORY ${SITE_DIR})
@@ -20,9 +24,10 @@ set(_list "  './',\n")
 foreach(f ${_files})
   file(SHA256 ${SITE_DIR}/${f} _sha)
   string(APPEND _digests "${f} ${_sha}\n")
-  # The largest icon is only for installing the app, which happens online: the worker keeps
-  # it when the browser first asks for it, not at every first visit.
-  if(NOT f STREQUAL "icons/icon-512.png")
+  # The icons of the manifest and the home screen (all but the page's own, icon-32) are
+  # only for installing the app, which happens online: the worker keeps each one when the
+  # browser first asks for it, not at every first visit.
+  if(NOT f MATCHES "^icons/icon-(512|192|180)\\.png$")
     string(APPEND _list "  './${f}',\n")
   endif()
 endforeach()
@@ -30,3 +35,8 @@ string(SHA256 VEMRA_CACHE_VERSION "${_digests}")
 string(SUBSTRING ${VEMRA_CACHE_VERSION} 0 16 VEMRA_CACHE_VERSION)
 set(VEMRA_CACHE_FILES "${_list}")
 configure_file(${PAGE_DIR}/sw.js.in ${SITE_DIR}/sw.js @ONLY)
+
+execute_process(COMMAND ${NODE} ${PRECOMPRESS} ${SITE_DIR} RESULT_VARIABLE _packed)
+if(NOT _packed EQUAL 0)
+  message(FATAL_ERROR "Writing the compressed copies of the site's files failed")
+endif()

@@ -30,25 +30,49 @@ const TYPES = {
   '.png': 'image/png',
 };
 
-/** Serves `dir` on 127.0.0.1 at a free port. Resolves to { url, close(), requests }. */
-function serve(dir = SITE) {
+/** The build's compressed copies of a file: encoding -> file name ending. */
+const COPIES = { br: '.br', gzip: '.gz' };
+
+/** The copy of `file` to send for a request's Accept-Encoding, as a host that serves the
+ *  build's compressed copies does: the first of `offered` that the browser accepts and the
+ *  build wrote, else the file itself. */
+function encodedCopy(file, accepted, offered) {
+  const names = String(accepted || '').split(',').map((part) => part.trim().split(';')[0]);
+  for (const encoding of offered) {
+    const copy = file + COPIES[encoding];
+    if (names.includes(encoding) && fs.existsSync(copy)) return { path: copy, encoding };
+  }
+  return { path: file, encoding: null };
+}
+
+/** Serves `dir` on 127.0.0.1 at a free port, each file as its compressed copy where the
+ *  browser accepts one of `offer` (['br', 'gzip'] unless told; [] serves the files as they
+ *  are). Resolves to { url, close(), requests, encodings } (encodings: the Content-Encoding
+ *  chosen for each request, null for none, in the order of requests). */
+function serve(dir = SITE, { offer = ['br', 'gzip'] } = {}) {
   if (!fs.existsSync(path.join(dir, 'index.html'))) {
     throw new Error(`no site at ${dir}: build it first (./scripts/web.sh build)`);
   }
   const requests = [];
+  const encodings = [];
   const sockets = new Set();
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
     let file = path.normalize(path.join(dir, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
+    if (!file.startsWith(dir)) { encodings.push(null); res.writeHead(403).end(); return; }
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
-    fs.readFile(file, (err, data) => {
+    const copy = encodedCopy(file, req.headers['accept-encoding'], offer);
+    encodings.push(copy.encoding);
+    fs.readFile(copy.path, (err, data) => {
       if (err) { res.writeHead(404).end(); return; }
-      res.writeHead(200, {
+      const headers = {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
-      });
+        'Vary': 'Accept-Encoding',
+      };
+      if (copy.encoding) headers['Content-Encoding'] = copy.encoding;
+      res.writeHead(200, headers);
       res.end(data);
     });
   });
@@ -59,6 +83,7 @@ function serve(dir = SITE) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
+        encodings,
         close: () => new Promise((done) => {
           for (const s of sockets) s.destroy();
           server.close(() => done());

@@ -3,7 +3,16 @@
  *
  *  Usage: vemra-embed OUTPUT.cpp ASSETDIR
  *  Takes ASSETDIR/bmp/NNN.bmp (bitmaps), ASSETDIR/wave/NNN.wav (WAVE) and
- *  ASSETDIR/idm/NNN.p3d (IDM models); NNN is the resource number. */
+ *  ASSETDIR/idm/NNN.p3d (IDM models); NNN is the resource number.
+ *
+ *  The bytes are stored as they are, so that the game reads them in place with no work at
+ *  start-up. That is also the smallest way to send them: the browser's module goes over
+ *  the network compressed (the site's brotli and gzip copies), which packs the bitmaps to
+ *  about a third (brotli a tenth better than gzip), while bytes deflated here could not
+ *  be packed again and would be no smaller in gzip and larger in brotli. Most bitmaps are
+ *  dithered by error diffusion, a noise that no coder cheap enough to unpack at start-up
+ *  packs much further, and painting them again takes the generator about 0.2 s, longer
+ *  than the page now takes from navigation to its first lit frame. */
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
