@@ -5,6 +5,7 @@
 
 #include "platform/byte_order.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -15,7 +16,7 @@ constexpr uint32_t kUncompressed = 0;
 
 } // namespace
 
-std::optional<DecodedBitmap> decodeBitmap(const uint8_t* bytes, size_t size)
+std::optional<IndexedBitmap> decodeIndexedBitmap(const uint8_t* bytes, size_t size)
 {
     if (bytes == nullptr || size < kFileHeaderSize + kMinInfoHeaderSize) return std::nullopt;
     if (bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
@@ -62,26 +63,47 @@ std::optional<DecodedBitmap> decodeBitmap(const uint8_t* bytes, size_t size)
     if (imageSize != 0 && imageSize < pixelBytes) return std::nullopt;
     if (pixelOffset + pixelBytes > fileSize) return std::nullopt;
 
-    uint32_t palette[256];
-    for (uint64_t i = 0; i < colourCount; ++i) {
-        const uint8_t* entry = bytes + paletteOffset + i * 4;
-        palette[i] = uint32_t(entry[2]) | (uint32_t(entry[1]) << 8) | (uint32_t(entry[0]) << 16);
-    }
-
-    DecodedBitmap image;
+    IndexedBitmap image;
     image.width = width;
     image.height = height;
-    image.colours.resize(static_cast<size_t>(pixelCount));
+    image.colourCount = static_cast<uint32_t>(colourCount);
+    for (uint64_t i = 0; i < colourCount; ++i) {
+        const uint8_t* entry = bytes + paletteOffset + i * 4;
+        image.palette[i] =
+            uint32_t(entry[2]) | (uint32_t(entry[1]) << 8) | (uint32_t(entry[0]) << 16);
+    }
+    image.indices.resize(static_cast<size_t>(pixelCount));
+    uint8_t largest = 0;
     for (int32_t y = 0; y < height; ++y) {
         const int32_t storedRow = bottomUp ? height - 1 - y : y;
         const uint8_t* row = bytes + pixelOffset + uint64_t(storedRow) * rowBytes;
-        uint32_t* out = image.colours.data() + size_t(y) * size_t(width);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t index =
-                bitsPerPixel == 8 ? row[x] : (x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4);
-            if (index >= colourCount) return std::nullopt;
-            out[x] = palette[index];
+        uint8_t* out = image.indices.data() + size_t(y) * size_t(width);
+        if (bitsPerPixel == 8) {
+            for (int32_t x = 0; x < width; ++x) {
+                out[x] = row[x];
+                largest = std::max(largest, row[x]);
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                out[x] = x & 1 ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+                largest = std::max(largest, out[x]);
+            }
         }
     }
+    // An index past the palette makes the file one the decoder refuses.
+    if (largest >= colourCount) return std::nullopt;
+    return image;
+}
+
+std::optional<DecodedBitmap> decodeBitmap(const uint8_t* bytes, size_t size)
+{
+    const std::optional<IndexedBitmap> indexed = decodeIndexedBitmap(bytes, size);
+    if (!indexed) return std::nullopt;
+    DecodedBitmap image;
+    image.width = indexed->width;
+    image.height = indexed->height;
+    image.colours.resize(indexed->indices.size());
+    for (size_t i = 0; i < indexed->indices.size(); ++i)
+        image.colours[i] = indexed->palette[indexed->indices[i]];
     return image;
 }

@@ -25,3 +25,16 @@ constexpr uint64_t kMaxBitmapPixels = uint64_t(1) << 24;
  *  offsets, counts or indices does not fit the bytes and the palette; never reads
  *  outside [bytes, bytes + size). */
 std::optional<DecodedBitmap> decodeBitmap(const uint8_t* bytes, size_t size);
+
+/** The same picture as palette indices, one byte a pixel, top row first, and the palette
+ *  (`colourCount` colours as in DecodedBitmap; every index is below it). */
+struct IndexedBitmap {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t colourCount = 0;
+    uint32_t palette[256] = {};
+    std::vector<uint8_t> indices;
+};
+
+/** decodeBitmap's file, checks and refusals, without looking up each pixel's colour. */
+std::optional<IndexedBitmap> decodeIndexedBitmap(const uint8_t* bytes, size_t size);

@@ -31,23 +31,19 @@ Surface* loadSurface(const Canvas2D& canvas, const uint8_t* bitmap, size_t size)
     Surface* surface = new (std::nothrow) Surface;
     if (surface == nullptr) return nullptr;
 
-    const std::optional<DecodedBitmap> image = decodeBitmap(bitmap, size);
+    const std::optional<IndexedBitmap> image = decodeIndexedBitmap(bitmap, size);
     if (!image || canvas.display.cBPP != 16) return surface;
 
-    const size_t count = size_t(image->width) * size_t(image->height);
+    const size_t count = image->indices.size();
     surface->pixels = new (std::nothrow) uint16_t[count];
     if (surface->pixels == nullptr) return surface;
-    // Colours repeat a lot (at most 256 of them): pack each palette colour once.
-    uint32_t lastColour = 0;
-    uint16_t lastPixel = canvas.packColour(0);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t c = image->colours[i];
-        if (c != lastColour) {
-            lastColour = c;
-            lastPixel = canvas.packColour(c);
-        }
-        surface->pixels[i] = lastPixel;
-    }
+    // At most 256 colours: each palette colour is packed once, then every pixel is one
+    // lookup.
+    uint16_t packed[256];
+    for (uint32_t i = 0; i < image->colourCount; ++i)
+        packed[i] = static_cast<uint16_t>(canvas.packColour(image->palette[i]));
+    for (size_t i = 0; i < count; ++i)
+        surface->pixels[i] = packed[image->indices[i]];
     surface->width = image->width;
     surface->height = image->height;
     return surface;
