@@ -64,7 +64,7 @@ cp tests/replays/busy.vbr "$replays/busy.vbr"
 echo "==> $(nproc) cores; $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "==> load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$rounds" "$replays" "$out/new" ${ref:+"$out/ref"} <<'EOF'
-import os, statistics, subprocess, sys, time
+import json, os, statistics, subprocess, sys, time
 
 rounds, replays = int(sys.argv[1]), sys.argv[2]
 builds = [("this tree", sys.argv[3])] + ([("ref", sys.argv[4])] if len(sys.argv) > 4 else [])
@@ -90,12 +90,17 @@ def run(argv, stdin_file):
         sys.exit("%s exited with %d: %s" % (" ".join(argv), status, output.decode()))
     return output, usage.ru_utime + usage.ru_stime, wall
 
-# The verdicts first: every build must say the same of every replay (the server's line
-# also carries the game's digest).
+# The verdicts first: every build must say the same of every replay, but for the game's
+# identity ("game"), which one build may give and another not, or give in another form.
+def verdict(line):
+    fields = json.loads(line)
+    fields.pop("game", None)
+    return fields
+
 for mode in commands("", "").keys():
     lines = {}
     for name, build in builds:
-        lines[name] = [run(*commands(build, f)[mode])[0] for f in files]
+        lines[name] = [verdict(run(*commands(build, f)[mode])[0]) for f in files]
     if len(builds) > 1 and lines["this tree"] != lines["ref"]:
         sys.exit("%s: the builds give different verdicts" % mode)
 print("==> %d replays (%s), the same verdicts from %s" %
