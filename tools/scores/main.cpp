@@ -8,10 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +54,21 @@ class SessionSweeper {
     std::thread thread_;
 };
 
+/** vemraball-verify beside this program's file, held open so that the verifiers started
+ *  later are the one found now, even if the file is replaced meanwhile: its path through
+ *  the descriptor, or empty when there is none. */
+std::string verifierBeside()
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    std::string path(self, size_t(n));
+    path = path.substr(0, path.rfind('/') + 1) + "vemraball-verify";
+    if (access(path.c_str(), X_OK) != 0) return "";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? "" : "/proc/self/fd/" + std::to_string(fd);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -82,6 +99,8 @@ int main(int argc, char** argv)
     }
     if (!settings.verifier.empty()) {
         program.path = settings.verifier;
+    } else if (const std::string beside = verifierBeside(); !beside.empty()) {
+        program.path = beside;
     } else if (haveBuiltInVerifier()) {
         // The running program itself, even if its file is replaced while it runs.
         program.path = "/proc/self/exe";

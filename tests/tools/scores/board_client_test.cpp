@@ -120,7 +120,17 @@ TEST_F(DesktopClient, AFinishedGameGoesWithItsTokenAndItsName)
 
 TEST_F(DesktopClient, ARunWaitsWhileTheServerIsAwayAndGoesWhenItIsBack)
 {
-    const std::string away = serverUrl();
+    // A port that nothing answers on, held so that no other server (of another test) can
+    // take it meanwhile: bound, never listening, so that every connection is refused.
+    const int held = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string away = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     server->stop();
     {
         board::Client client({away, ""}, onlineFolder(), log.sink());
@@ -130,6 +140,7 @@ TEST_F(DesktopClient, ARunWaitsWhileTheServerIsAwayAndGoesWhenItIsBack)
         EXPECT_EQ(client.waiting(), 1u) << log.all();
         EXPECT_NE(log.all().find("the run waits"), std::string::npos) << log.all();
     }
+    close(held);
     // A later start of the program, the server back (on another port).
     server = ServerProcess::start(baseArgs(*db));
     ASSERT_NE(server, nullptr);
