@@ -60,13 +60,18 @@ run() {
 }
 
 names=()
+running=0
 while read -r name binary seeds options; do
     if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
     names+=("$name")
     rm -f "$folder/$name.result"
+    if [ "$running" -ge "$parallel" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
     # shellcheck disable=SC2086 # the options are words
     run "$name" "$binary" "$seeds" $options &
-    while [ "$(builtin jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+    running=$((running + 1))
 done <"$list"
 wait
 if [ ${#names[@]} -eq 0 ]; then
