@@ -29,9 +29,9 @@ constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
 std::string trim(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(" \t\r");
+    const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\r");
+    const size_t last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
 }
 
@@ -79,20 +79,8 @@ size_t collectBody(char* data, size_t size, size_t count, void* user)
 size_t collectHeader(char* data, size_t size, size_t count, void* user)
 {
     const size_t bytes = size * count;
-    const std::string line(data, bytes);
-    constexpr std::string_view kName = "retry-after:";
-    if (line.size() > kName.size()) {
-        std::string head = line.substr(0, kName.size());
-        std::transform(head.begin(), head.end(), head.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (head == kName) {
-            const std::string value = trim(line.substr(kName.size()));
-            if (!value.empty() && value.size() < 9 &&
-                std::all_of(value.begin(), value.end(),
-                            [](char c) { return c >= '0' && c <= '9'; }))
-                *static_cast<long*>(user) = std::stol(value);
-        }
-    }
+    const long seconds = retryAfterOf(std::string_view(data, bytes));
+    if (seconds >= 0) *static_cast<long*>(user) = seconds;
     return bytes;
 }
 
@@ -142,14 +130,7 @@ Answer post(const std::string& url, std::string_view body, const std::atomic<boo
     return answer;
 }
 
-/** The reason a refusal gives, or its status when it gives none. */
-std::string reasonOf(const Answer& answer)
-{
-    const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return json["error"].get<std::string>();
-    return "status " + std::to_string(answer.status);
-}
+std::string reasonOf(const Answer& answer) { return reasonOfAnswer(answer.status, answer.body); }
 
 std::string escaped(const std::string& text)
 {
@@ -191,6 +172,51 @@ void dropRun(const fs::path& replay)
 }
 
 } // namespace
+
+std::string tokenOfAnswer(long status, const std::string& body)
+{
+    if (status != 201) return {};
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object() && json.contains("token") && json["token"].is_string())
+        return json["token"].get<std::string>();
+    return {};
+}
+
+bool readStoredRun(const std::string& body, StoredRun* run)
+{
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object() || !json.value("id", nlohmann::json()).is_number_integer()) return false;
+    const auto field = [&json](const char* key) { return json.value(key, nlohmann::json()); };
+    run->id = json["id"].get<int64_t>();
+    run->score = field("score").is_number_unsigned() ? field("score").get<uint64_t>() : 0;
+    run->name = field("name").is_string() ? field("name").get<std::string>() : std::string();
+    run->rank = field("rank").is_number_integer() ? field("rank").get<int64_t>() : 0;
+    run->timed = field("timed").is_boolean() && field("timed").get<bool>();
+    return true;
+}
+
+std::string reasonOfAnswer(long status, const std::string& body)
+{
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object() && json.contains("error") && json["error"].is_string())
+        return json["error"].get<std::string>();
+    return "status " + std::to_string(status);
+}
+
+long retryAfterOf(std::string_view headerLine)
+{
+    constexpr std::string_view kName = "retry-after:";
+    if (headerLine.size() <= kName.size()) return -1;
+    std::string head(headerLine.substr(0, kName.size()));
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (head != kName) return -1;
+    const std::string value = trim(headerLine.substr(kName.size()));
+    if (value.empty() || value.size() >= 9 ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stol(value);
+}
 
 bool isServerUrl(std::string_view url)
 {
@@ -405,12 +431,7 @@ void Client::work()
 void Client::askToken(uint64_t generation)
 {
     const Answer answer = post(settings_.server + "/api/sessions", {}, stop_);
-    std::string token;
-    if (answer.status == 201) {
-        const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
-        if (json.is_object() && json.contains("token") && json["token"].is_string())
-            token = json["token"].get<std::string>();
-    }
+    const std::string token = tokenOfAnswer(answer.status, answer.body);
     if (token.size() != 64) {
         if (stop_) return;
         log_("online board: no start token (" +
@@ -463,17 +484,14 @@ bool Client::sendWaiting()
 
         const long status = answer.status;
         if (status == 201) {
-            const nlohmann::json json = nlohmann::json::parse(answer.body, nullptr, false);
-            if (json.is_object() && json.value("id", nlohmann::json()).is_number_integer()) {
-                const uint64_t score = json.value("score", uint64_t{0});
-                const bool timed = json.value("timed", false);
-                const std::string board = json.value("name", std::string());
-                log_("online board: run " + std::to_string(json["id"].get<int64_t>()) + " of " +
-                     board + " stored: " + secondsText(score) + ", rank " +
-                     std::to_string(json.value("rank", 0)) + (timed ? " (timed)" : " (not timed)"));
+            StoredRun run;
+            if (readStoredRun(answer.body, &run)) {
+                log_("online board: run " + std::to_string(run.id) + " of " + run.name +
+                     " stored: " + secondsText(run.score) + ", rank " + std::to_string(run.rank) +
+                     (run.timed ? " (timed)" : " (not timed)"));
                 std::ofstream runs(fs::path(folder_) / "runs.txt", std::ios::app);
-                runs << json["id"].get<int64_t>() << ' ' << score << ' ' << board << '\t'
-                     << (timed ? "timed" : "untimed") << '\n';
+                runs << run.id << ' ' << run.score << ' ' << run.name << '\t'
+                     << (run.timed ? "timed" : "untimed") << '\n';
             }
             dropRun(replayPath);
         } else if (status == 409) {

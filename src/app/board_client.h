@@ -47,6 +47,24 @@ bool isServerUrl(std::string_view url);
  *  skipped and said in *problems (one line each). */
 Settings readSettings(const std::string& path, std::string* problems);
 
+/** The server's answers, read without trusting them (the server may be anyone's). */
+/** The start token in an answer to POST /api/sessions; empty when it gives none. */
+std::string tokenOfAnswer(long status, const std::string& body);
+/** What a 201 answer to POST /api/runs says of the stored run; false when it is not one.
+ *  A field of another type than the API's counts as missing. */
+struct StoredRun {
+    int64_t id = 0;
+    uint64_t score = 0; ///< ms
+    std::string name;
+    int64_t rank = 0;
+    bool timed = false;
+};
+bool readStoredRun(const std::string& body, StoredRun* run);
+/** The reason a refusal gives, or its status when it gives none. */
+std::string reasonOfAnswer(long status, const std::string& body);
+/** The seconds of a "Retry-After:" header line; -1 for another line or another value. */
+long retryAfterOf(std::string_view headerLine);
+
 /** How the client reports what happened (one line, without a newline). */
 using Log = std::function<void(const std::string&)>;
 

@@ -252,4 +252,37 @@ TEST(DesktopClientSettings, TheFileAndTheAddressesAreChecked)
     EXPECT_TRUE(board::readSettings(folder.path() + "/none.cfg", &problems).server.empty());
 }
 
+TEST(DesktopClientAnswers, AStoredRunIsReadWhateverTypesItsFieldsHave)
+{
+    // A field of another type (a proxy's rewrite, another server) counts as missing: it
+    // must never throw on the client's thread nor convert out of range.
+    struct Case {
+        const char* body;
+        bool stored;
+        uint64_t score;
+        int64_t rank;
+        bool timed;
+    };
+    const Case cases[] = {
+        {R"({"id":42,"name":"fAv","rank":2,"score":35168,"timed":true})", true, 35168, 2, true},
+        {R"({"id":42,"name":"fAv","rank":"2","score":35168,"timed":true})", true, 35168, 0, true},
+        {R"({"id":43,"name":7,"rank":7,"score":1e300,"timed":1})", true, 0, 7, false},
+        {R"({"id":44,"score":-5,"rank":2.5})", true, 0, 0, false},
+        {R"({"id":"45","score":1})", false, 0, 0, false},
+        {R"([1,2])", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        board::StoredRun run;
+        ASSERT_EQ(board::readStoredRun(c.body, &run), c.stored) << c.body;
+        if (!c.stored) continue;
+        EXPECT_EQ(run.score, c.score) << c.body;
+        EXPECT_EQ(run.rank, c.rank) << c.body;
+        EXPECT_EQ(run.timed, c.timed) << c.body;
+    }
+    EXPECT_EQ(board::retryAfterOf("Retry-After: 60\r\n"), 60);
+    EXPECT_EQ(board::retryAfterOf("retry-after:5"), 5);
+    EXPECT_EQ(board::retryAfterOf("Retry-After: Wed, 21 Oct 2015 07:28:00 GMT"), -1);
+    EXPECT_EQ(board::retryAfterOf("Retry-After: 999999999"), -1);
+}
+
 } // namespace
