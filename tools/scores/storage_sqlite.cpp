@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -263,8 +264,16 @@ std::unique_ptr<Connection> connect(const std::string& path)
     if (sqlite3_prepare_v2(connection->db, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) !=
         SQLITE_OK)
         fail(connection->db, "journal mode");
+    // Turning a new file to write-ahead logging takes it whole, and does not wait for the
+    // busy timeout: while another server makes the file, this one tries again.
+    int stepped = sqlite3_step(mode);
+    for (int tries = 0; (stepped & 0xFF) == SQLITE_BUSY && tries < 1000; ++tries) {
+        sqlite3_reset(mode);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stepped = sqlite3_step(mode);
+    }
     const bool wal =
-        sqlite3_step(mode) == SQLITE_ROW &&
+        stepped == SQLITE_ROW &&
         std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal") == 0;
     sqlite3_finalize(mode);
     if (!wal) fail(connection->db, "the file does not take write-ahead logging");
