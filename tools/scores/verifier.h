@@ -17,14 +17,18 @@
  *  Each process runs under limits set before it starts: CPU time (then it is killed), an
  *  address-space limit, no core files, and a wall-clock limit after which it is killed.
  *  At most `workers` run at once and at most `queue` more wait; beyond that a run is
- *  turned away at once. */
+ *  turned away at once. A run waiting or being verified holds no thread of its
+ *  submitter: the pool's own `workers` threads start the processes and call back. */
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Verification {
@@ -47,6 +51,7 @@ struct Verification {
     std::string frameHash;
     uint32_t version = 0;
     std::string game; ///< the game's digest in hexadecimal, when the verifier gives one
+    int64_t cpuMs = 0; ///< CPU time the verifier process used (user and system)
 };
 
 struct VerifierProgram {
@@ -68,10 +73,22 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
 class VerifierPool {
   public:
     VerifierPool(VerifierProgram program, int workers, int queue);
+    /** Waits for the verifications running; those still waiting end as Failed. */
+    ~VerifierPool();
+
+    using Done = std::function<void(Verification)>;
+    /** Queues the replay and returns at once; `done` is called on one of the pool's
+     *  threads with the verdict. False (and `done` is never called) when `queue` runs wait
+     *  already or the pool is draining. */
+    bool submit(std::string replay, Done done);
 
     /** Verifies the replay, waiting for a worker when all are busy; nothing when `queue`
      *  runs wait already. */
     std::optional<Verification> verify(const std::string& replay);
+
+    /** Takes no more runs: those waiting end as Failed, and this returns when the running
+     *  ones have been called back. */
+    void drain();
 
     struct Load {
         int running = 0;
@@ -81,11 +98,21 @@ class VerifierPool {
     int workers() const { return workers_; }
 
   private:
+    struct Job {
+        std::string replay;
+        Done done;
+    };
+    void work();
+
     VerifierProgram program_;
     int workers_;
     int queue_;
     mutable std::mutex mutex_;
-    std::condition_variable freed_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
     int running_ = 0;
-    int waiting_ = 0;
+    bool draining_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };

@@ -200,14 +200,16 @@ TEST_P(Api, BoardRefusesBadParameters)
 {
     serve();
     for (const char* query :
-         {"limit=0", "limit=101", "limit=-1", "limit=ten", "limit=", "offset=-1", "offset=1000001",
+         {"limit=0", "limit=101", "limit=-1", "limit=ten", "limit=", "offset=-1", "offset=10001",
+          "offset=1000001",
           "offset=1e3", "timed=yes", "timed=", "timed=TRUE", "limit=5&limit=6",
           "limit=99999999999999999999"}) {
         const Reply r = get(std::string("/api/board?") + query);
         EXPECT_EQ(r.status, 400) << query << ": " << r.raw;
         EXPECT_FALSE(r.body.value("error", "").empty()) << query;
     }
-    EXPECT_EQ(get("/api/board?limit=100&offset=1000000&timed=false").status, 200);
+    // Pages end at offset 10000 (--board-max-offset): a deep page costs the database a scan.
+    EXPECT_EQ(get("/api/board?limit=100&offset=10000&timed=false").status, 200);
 }
 
 TEST_P(Api, TimedRunNeedsItsGameTimeOnTheServersClock)
