@@ -313,7 +313,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     Clock::time_point lingerUntil_;
 };
 
-
 HttpReply::State::~State()
 {
     if (!sent.exchange(true) && connection) connection->answerFailure();
@@ -437,8 +436,7 @@ void Connection::onHead()
             const size_t eq = pair.find('=');
             std::string key, value;
             if (!percentDecode(pair.substr(0, eq), true, &key)) key = pair.substr(0, eq);
-            if (eq != std::string_view::npos &&
-                !percentDecode(pair.substr(eq + 1), true, &value))
+            if (eq != std::string_view::npos && !percentDecode(pair.substr(eq + 1), true, &value))
                 value = pair.substr(eq + 1);
             request_.query.emplace_back(std::move(key), std::move(value));
         }
@@ -519,13 +517,14 @@ void Connection::readBody()
     stream_.expires_at(std::min(now + limits_.readTimeout, bodyDeadline_));
     const size_t room = std::min(kReadPiece, buffer_.max_size() - buffer_.size());
     if (room == 0) return refuse(400, "the request's body is not one of HTTP/1.1");
-    stream_.async_read_some(buffer_.prepare(room), [self = shared_from_this()](
-                                                       beast::error_code error, size_t n) {
-        if (error == net::error::eof && self->untilClose_) return self->finishBody();
-        if (error) return self->closeNow();
-        self->buffer_.commit(n);
-        self->processBody();
-    });
+    stream_.async_read_some(buffer_.prepare(room),
+                            [self = shared_from_this()](beast::error_code error, size_t n) {
+                                if (error == net::error::eof && self->untilClose_)
+                                    return self->finishBody();
+                                if (error) return self->closeNow();
+                                self->buffer_.commit(n);
+                                self->processBody();
+                            });
 }
 
 void Connection::finishBody()
@@ -544,8 +543,8 @@ void Connection::write(HttpResponse response)
 {
     if (answering_) return;
     answering_ = true;
-    closeAfter_ = response.close || !request_.keepAlive || response.status >= 400 ||
-                  server_.stopping.load();
+    closeAfter_ =
+        response.close || !request_.keepAlive || response.status >= 400 || server_.stopping.load();
     response_ = std::move(response);
     const uint64_t length = response_.fileFd >= 0 ? response_.fileLength : response_.body.size();
     const auto status = http::int_to_status(static_cast<unsigned>(response_.status));
@@ -618,13 +617,14 @@ void Connection::linger()
 void Connection::lingerRead()
 {
     stream_.expires_at(lingerUntil_);
-    stream_.async_read_some(
-        buffer_.prepare(kReadPiece), [self = shared_from_this()](beast::error_code error, size_t n) {
-            self->lingered_ += n;
-            if (error || self->lingered_ > kLingerBytes) return self->closeNow();
-            self->buffer_.consume(self->buffer_.size());
-            self->lingerRead();
-        });
+    stream_.async_read_some(buffer_.prepare(kReadPiece),
+                            [self = shared_from_this()](beast::error_code error, size_t n) {
+                                self->lingered_ += n;
+                                if (error || self->lingered_ > kLingerBytes)
+                                    return self->closeNow();
+                                self->buffer_.consume(self->buffer_.size());
+                                self->lingerRead();
+                            });
 }
 
 void HttpServer::Impl::accept()
@@ -645,10 +645,10 @@ void HttpServer::Impl::onAccept(const beast::error_code& error, tcp::socket sock
     }
     beast::error_code ignored;
     const auto remote = socket.remote_endpoint(ignored);
-    std::string peer = remote.address().is_v6() && remote.address().to_v6().is_v4_mapped()
-                           ? net::ip::make_address_v4(net::ip::v4_mapped, remote.address().to_v6())
-                                 .to_string()
-                           : remote.address().to_string();
+    std::string peer =
+        remote.address().is_v6() && remote.address().to_v6().is_v4_mapped()
+            ? net::ip::make_address_v4(net::ip::v4_mapped, remote.address().to_v6()).to_string()
+            : remote.address().to_string();
     const auto address = parseIpAddress(peer);
     const bool counted = !(address && exempt && exempt(*address));
     const std::string key = address ? rateKey(*address) : peer;
@@ -696,9 +696,8 @@ int HttpServer::bind(const std::string& host, int port)
 {
     beast::error_code error;
     tcp::resolver resolver(impl_->ioc);
-    const auto found = resolver.resolve(host, std::to_string(port),
-                                        tcp::resolver::passive | tcp::resolver::numeric_service,
-                                        error);
+    const auto found = resolver.resolve(
+        host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, error);
     if (error || found.empty()) return -1;
     const tcp::endpoint endpoint = found.begin()->endpoint();
     tcp::acceptor& acceptor = impl_->acceptor;

@@ -27,16 +27,16 @@
 #include <vector>
 
 struct HttpLimits {
-    size_t requestLineBytes = 8192; ///< longer: 414
-    size_t headBytes = 16384;       ///< the request line and every header line: 431
-    int headerLines = 100;          ///< more header lines: 431
+    size_t requestLineBytes = 8192;               ///< longer: 414
+    size_t headBytes = 16384;                     ///< the request line and every header line: 431
+    int headerLines = 100;                        ///< more header lines: 431
     std::chrono::milliseconds headTimeout{10000}; ///< from a request's first byte to its head's end
     std::chrono::milliseconds bodyTimeout{30000}; ///< from the head's end to the body's end
     std::chrono::milliseconds readTimeout{5000};  ///< the longest silence within a request
     std::chrono::milliseconds writeTimeout{5000}; ///< the longest stall of a write to the client
     std::chrono::milliseconds idleTimeout{5000};  ///< a connection waiting for its next request
-    int maxConnections = 4096; ///< in all
-    int maxPerAddress = 128;   ///< of one client address (IPv6: its /64)
+    int maxConnections = 4096;                    ///< in all
+    int maxPerAddress = 128;                      ///< of one client address (IPv6: its /64)
     int ioThreads = 2;
 };
 

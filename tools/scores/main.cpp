@@ -77,9 +77,9 @@ int connectionRoom()
         getrlimit(RLIMIT_NOFILE, &files);
     }
     const rlim_t reserve = 256;
-    return files.rlim_cur > reserve + 16 ? static_cast<int>(std::min<rlim_t>(
-                                               files.rlim_cur - reserve, 1 << 20))
-                                         : 16;
+    return files.rlim_cur > reserve + 16
+               ? static_cast<int>(std::min<rlim_t>(files.rlim_cur - reserve, 1 << 20))
+               : 16;
 }
 
 } // namespace

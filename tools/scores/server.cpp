@@ -83,8 +83,8 @@ bool runPath(const std::string& path, int64_t* id, bool* replay)
     std::string rest = path.substr(prefix.size());
     *replay = false;
     const std::string suffix = "/replay";
-    if (rest.size() > suffix.size() && rest.compare(rest.size() - suffix.size(), suffix.size(),
-                                                    suffix) == 0) {
+    if (rest.size() > suffix.size() &&
+        rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
         rest.resize(rest.size() - suffix.size());
         *replay = true;
     }
@@ -116,34 +116,20 @@ std::string lower(std::string text)
 std::string mimeType(const std::string& path)
 {
     static const std::map<std::string, std::string> kTypes = {
-        {"html", "text/html"},
-        {"htm", "text/html"},
-        {"css", "text/css"},
-        {"js", "text/javascript"},
-        {"mjs", "text/javascript"},
-        {"json", "application/json"},
-        {"map", "application/json"},
-        {"webmanifest", "application/manifest+json"},
-        {"wasm", "application/wasm"},
-        {"vbr", "application/octet-stream"},
-        {"txt", "text/plain"},
-        {"xml", "application/xml"},
-        {"svg", "image/svg+xml"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},
-        {"webp", "image/webp"},
-        {"ico", "image/x-icon"},
-        {"woff", "font/woff"},
-        {"woff2", "font/woff2"},
-        {"ttf", "font/ttf"},
-        {"otf", "font/otf"},
-        {"mp3", "audio/mpeg"},
-        {"ogg", "audio/ogg"},
-        {"wav", "audio/wave"},
-        {"pdf", "application/pdf"},
-        {"zip", "application/zip"},
+        {"html", "text/html"},        {"htm", "text/html"},
+        {"css", "text/css"},          {"js", "text/javascript"},
+        {"mjs", "text/javascript"},   {"json", "application/json"},
+        {"map", "application/json"},  {"webmanifest", "application/manifest+json"},
+        {"wasm", "application/wasm"}, {"vbr", "application/octet-stream"},
+        {"txt", "text/plain"},        {"xml", "application/xml"},
+        {"svg", "image/svg+xml"},     {"png", "image/png"},
+        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},         {"webp", "image/webp"},
+        {"ico", "image/x-icon"},      {"woff", "font/woff"},
+        {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
+        {"otf", "font/otf"},          {"mp3", "audio/mpeg"},
+        {"ogg", "audio/ogg"},         {"wav", "audio/wave"},
+        {"pdf", "application/pdf"},   {"zip", "application/zip"},
         {"gz", "application/gzip"},
     };
     const size_t slash = path.rfind('/');
@@ -176,8 +162,8 @@ bool accepts(const std::vector<std::string>& acceptEncoding, const std::string& 
                 param.erase(std::remove(param.begin(), param.end(), ' '), param.end());
                 if (param.rfind("q=", 0) == 0) {
                     const std::string q = param.substr(2);
-                    allowed = !(q == "0" || q == "0." || q.find_first_not_of("0.") ==
-                                                             std::string::npos);
+                    allowed =
+                        !(q == "0" || q == "0." || q.find_first_not_of("0.") == std::string::npos);
                 }
             }
             if (name == coding) named = allowed;
@@ -433,7 +419,8 @@ HeadDecision ScoreServer::onHead(const HttpRequest& req)
     // The body of a run is the replay file as it is; a form (what a browser's <form>
     // sends) is not one, whatever it holds. Other types are not read.
     const std::string type = lower(req.header("Content-Type").value_or(""));
-    if (type.rfind("multipart/", 0) == 0 || type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+    if (type.rfind("multipart/", 0) == 0 ||
+        type.rfind("application/x-www-form-urlencoded", 0) == 0) {
         decision.refusal = refusalOf(415, "the body is a form; send the replay file as it is "
                                           "(application/octet-stream)");
         return decision;
@@ -479,7 +466,8 @@ void ScoreServer::onPool(const HttpReply& reply, std::function<void(const HttpRe
             task(reply);
         } catch (const StorageError& e) {
             std::cerr << "vemraball-scores: storage: " << e.what() << "\n";
-            HttpResponse res = refusalOf(503, "the board's storage is unavailable; try again later");
+            HttpResponse res =
+                refusalOf(503, "the board's storage is unavailable; try again later");
             res.headers.emplace_back("Retry-After", "5");
             reply.send(std::move(res));
         } catch (const std::exception& e) {
@@ -661,8 +649,8 @@ void ScoreServer::getBoard(const HttpRequest& req, const HttpReply& reply)
         res.headOnly = headOnly;
         reply.send(std::move(res));
     };
-    const std::string key = std::string(timedOnly ? "t" : "a") + std::to_string(limit) + "@" +
-                            std::to_string(offset);
+    const std::string key =
+        std::string(timedOnly ? "t" : "a") + std::to_string(limit) + "@" + std::to_string(offset);
     if (auto page = boardCache_->find(key)) return answer(std::move(*page));
     onPool(reply, [this, key, timedOnly, limit, offset, answer](const HttpReply&) {
         const uint64_t generation = boardCache_->generation();
@@ -698,9 +686,8 @@ void ScoreServer::getReplay(const HttpRequest& req, const HttpReply& reply, int6
     if (!bytes) return refuse(reply, 404, "no such run");
     HttpResponse res;
     res.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
-    res.headers.emplace_back("Content-Disposition",
-                             "attachment; filename=\"vemraball-run-" + std::to_string(id) +
-                                 ".vbr\"");
+    res.headers.emplace_back("Content-Disposition", "attachment; filename=\"vemraball-run-" +
+                                                        std::to_string(id) + ".vbr\"");
     res.contentType = "application/octet-stream";
     res.body = std::move(*bytes);
     res.headOnly = req.method == "HEAD";

@@ -28,21 +28,21 @@ struct ServerSettings {
     int rateLimit = 30; ///< submissions and sessions a minute per client address
     int rateBurst = 10; ///< how many of them may come at once
     std::vector<std::string> trustedProxies; ///< addresses or CIDR blocks
-    int readTimeoutSeconds = 5;  ///< the longest silence of a client sending a request
-    int writeTimeoutSeconds = 5; ///< the longest stall of a client reading an answer
-    int headTimeoutSeconds = 10; ///< from a request's first byte to the end of its head
-    int bodyTimeoutSeconds = 30; ///< from the end of the head to the end of the body
-    int idleTimeoutSeconds = 5;  ///< a connection waiting for its (next) request
-    size_t maxRequestLine = 8192; ///< bytes of the request line (longer: 414)
-    size_t maxHead = 16384;       ///< bytes of the request line and headers (431)
-    int maxHeaderLines = 100;     ///< header lines of a request (431)
-    int maxConnections = 4096;    ///< open connections in all
-    int maxPerAddress = 128;      ///< open connections of one client address
-    int64_t boardMaxOffset = 10000; ///< the largest offset of GET /api/board
-    int boardCacheMs = 1000;        ///< how long a board page is answered from memory
-    int verifyChargeMs = 100;       ///< one more of a client's allowance per this much CPU
-    int refusedMemory = 4096;       ///< refused replays remembered (refused again unplayed)
-    int sessionDays = 30; ///< how long an unused session token stays valid
+    int readTimeoutSeconds = 5;              ///< the longest silence of a client sending a request
+    int writeTimeoutSeconds = 5;             ///< the longest stall of a client reading an answer
+    int headTimeoutSeconds = 10;             ///< from a request's first byte to the end of its head
+    int bodyTimeoutSeconds = 30;             ///< from the end of the head to the end of the body
+    int idleTimeoutSeconds = 5;              ///< a connection waiting for its (next) request
+    size_t maxRequestLine = 8192;            ///< bytes of the request line (longer: 414)
+    size_t maxHead = 16384;                  ///< bytes of the request line and headers (431)
+    int maxHeaderLines = 100;                ///< header lines of a request (431)
+    int maxConnections = 4096;               ///< open connections in all
+    int maxPerAddress = 128;                 ///< open connections of one client address
+    int64_t boardMaxOffset = 10000;          ///< the largest offset of GET /api/board
+    int boardCacheMs = 1000;                 ///< how long a board page is answered from memory
+    int verifyChargeMs = 100;                ///< one more of a client's allowance per this much CPU
+    int refusedMemory = 4096; ///< refused replays remembered (refused again unplayed)
+    int sessionDays = 30;     ///< how long an unused session token stays valid
 
     bool verifyWorker = false; ///< run as a verification worker, not as the server
     bool help = false;

@@ -50,7 +50,7 @@ struct Verification {
     uint32_t gameTime = 0;
     std::string frameHash;
     uint32_t version = 0;
-    std::string game; ///< the game's digest in hexadecimal, when the verifier gives one
+    std::string game;  ///< the game's digest in hexadecimal, when the verifier gives one
     int64_t cpuMs = 0; ///< CPU time the verifier process used (user and system)
 };
 
