@@ -33,8 +33,8 @@ submissions=${SUBMISSIONS:-2000}
 clients=${CLIENTS:-50}
 readers=${READERS:-10}
 
-ensure_packages build-essential cmake g++ pkg-config libstb-dev libcpp-httplib-dev \
-    nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev python3 postgresql
+ensure_packages build-essential cmake g++ pkg-config libstb-dev libboost-dev zlib1g-dev \
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev python3 postgresql
 
 build=build/scores-load
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_SDL=OFF \

@@ -211,11 +211,15 @@ class HttpServer::Impl {
     int connections = 0;
     int refused = 0;
     std::atomic<bool> stopping{false};
+    std::atomic<int> inFlight{0};
 
     // Last, so that the connections it still holds go before the counts above.
     net::io_context ioc;
     tcp::acceptor acceptor{ioc};
     net::steady_timer acceptRetry;
+    /** Keeps the I/O threads running while no connection has an operation under way (a
+     *  request with the application, and the acceptor closed). */
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
 };
 
 /** The answer's way back: a copy is held by whoever works on the request. */
@@ -236,6 +240,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     ~Connection()
     {
+        settle();
         if (response_.fileFd >= 0) ::close(response_.fileFd);
         server_.release(key_, counted_);
     }
@@ -272,6 +277,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     void afterAnswer();
     void linger();
     void lingerRead();
+    /** The request handed to the application is answered (or never will be). */
+    void settle()
+    {
+        if (inFlight_) --server_.inFlight;
+        inFlight_ = false;
+    }
     void closeNow()
     {
         beast::error_code ignored;
@@ -300,6 +311,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     BodyDecoder decoder_;
     uint64_t bodyBytes_ = 0;
     bool untilClose_ = false;
+    bool inFlight_ = false;
     char piece_[kReadPiece];
 
     // The answer being written.
@@ -534,6 +546,8 @@ void Connection::finishBody()
     if (!decoder_.complete()) return refuse(400, decision_.undecodable);
     if (untilClose_) request_.keepAlive = false;
     stream_.expires_never(); // the application's time is not the client's
+    inFlight_ = true;
+    ++server_.inFlight;
     auto state = std::make_shared<HttpReply::State>();
     state->connection = shared_from_this();
     server_.handler.onRequest(std::move(request_), HttpReply(std::move(state)));
@@ -598,10 +612,12 @@ void Connection::writePiece()
 
 void Connection::afterAnswer()
 {
+    settle();
     if (response_.fileFd >= 0) ::close(response_.fileFd);
     response_ = HttpResponse{};
     answering_ = false;
     if (closeAfter_) return linger();
+    if (server_.stopping) return closeNow();
     awaitRequest();
 }
 
@@ -715,6 +731,7 @@ int HttpServer::bind(const std::string& host, int port)
 
 void HttpServer::serve()
 {
+    impl_->work.emplace(impl_->ioc.get_executor());
     impl_->accept();
     std::vector<std::thread> threads;
     for (int i = 1; i < impl_->limits.ioThreads; ++i)
@@ -723,6 +740,17 @@ void HttpServer::serve()
     for (std::thread& t : threads)
         t.join();
 }
+
+void HttpServer::stopAccepting()
+{
+    impl_->stopping = true;
+    net::post(impl_->ioc, [impl = impl_.get()] {
+        beast::error_code ignored;
+        impl->acceptor.close(ignored);
+    });
+}
+
+int HttpServer::inFlight() const { return impl_->inFlight; }
 
 void HttpServer::stop()
 {

@@ -123,7 +123,12 @@ class HttpServer {
     int bind(const std::string& host, int port);
     /** Runs the I/O threads (this one among them) until stop(). */
     void serve();
-    /** From any thread: stops accepting and ends every connection. */
+    /** From any thread: accepts no more connections, and ends each connection after its
+     *  answer in progress, if any. */
+    void stopAccepting();
+    /** Requests handed to the application whose answers are not written yet. */
+    int inFlight() const;
+    /** From any thread: stops accepting and ends every connection at once. */
     void stop();
 
     struct Counts {

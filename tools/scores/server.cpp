@@ -244,6 +244,12 @@ class ScoreServer::Tasks {
         }
         wake_.notify_one();
     }
+    /** Waits until every task posted so far has run. */
+    void waitIdle()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+    }
     /** Runs what was posted, then ends the threads. */
     void join()
     {
@@ -265,14 +271,19 @@ class ScoreServer::Tasks {
             if (tasks_.empty()) return;
             std::function<void()> task = std::move(tasks_.front());
             tasks_.pop_front();
+            ++running_;
             lock.unlock();
             task();
             task = nullptr;
             lock.lock();
+            --running_;
+            if (tasks_.empty() && running_ == 0) idle_.notify_all();
         }
     }
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    int running_ = 0;
     std::deque<std::function<void()>> tasks_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
@@ -366,6 +377,7 @@ ScoreServer::~ScoreServer()
 {
     // Nothing may answer through a connection once they are gone: the verifications
     // call back, and the storage threads finish their tasks, first.
+    http_->stopAccepting();
     http_->stop();
     verifiers_.drain();
     tasks_->join();
@@ -390,7 +402,19 @@ bool ScoreServer::serve()
     return true;
 }
 
-void ScoreServer::stop() { http_->stop(); }
+void ScoreServer::stop()
+{
+    // The runs under way are answered first: no new connection, the verifications running
+    // end (those waiting are answered 500, not stored), their storage work is done, and
+    // their answers are written (for at most a few seconds more).
+    http_->stopAccepting();
+    verifiers_.drain();
+    tasks_->waitIdle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (http_->inFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    http_->stop();
+}
 
 HttpResponse ScoreServer::refusal(int status, const std::string& reason)
 {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 using json = nlohmann::json;
 
@@ -475,6 +476,33 @@ TEST_P(Api, BodyTypesTheClientsSendAreTaken)
         ASSERT_TRUE(result) << type;
         EXPECT_EQ(result->status, 201) << type << ": " << result->body;
     }
+}
+
+TEST_P(Api, RunUnderWayWhenTheServerStopsIsAnswered)
+{
+    TempFolder folder;
+    const std::string gate = folder.path() + "/go";
+    serveFake({"--workers", "1"});
+    std::thread run([&] {
+        const Reply r = submit(fakeReplay({{"name", "END"}, {"act", "block " + gate}}));
+        EXPECT_EQ(r.status, 201) << r.raw;
+    });
+    ASSERT_TRUE(waitFor([&] { return get("/healthz").body["verifications"]["running"] == 1; }));
+    const int port = server->port();
+    int status = -1;
+    std::thread stopper([&] { status = server->stop(); });
+    // Stopping: no new connection is taken, and the run being verified is still answered.
+    EXPECT_TRUE(waitFor([&] {
+        const int fd = connectTo(port);
+        if (fd >= 0) close(fd);
+        return fd < 0;
+    }));
+    {
+        std::ofstream(gate) << "go";
+    }
+    run.join();
+    stopper.join();
+    EXPECT_EQ(status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, Api, testing::Values(Backend::SQLite));
