@@ -12,6 +12,8 @@
 #                       of the load, a restart, and the check that every run answered 201 is
 #                       on the board and none twice
 #
+# SERVER_ARGS adds settings to the server of the load test.
+#
 # Builds the server, the load tool and the runner (Release, build/scores-load), and records
 # the replays it sends once, with the runner: three-minute sessions at 60 passes a second,
 # each with a busy game of its own (tools/scores/make_session.py with one seed each), kept
@@ -121,7 +123,9 @@ if [ "$mode" = verify ]; then
     exit 0
 fi
 
-start_server
+# SERVER_ARGS: settings of the server for this run (for example "--workers 2").
+# shellcheck disable=SC2086
+start_server ${SERVER_ARGS:-}
 echo "==> $engine: $submissions submissions by $clients clients, $readers reading the board"
 "$load" --url "$url" --replays "$replays" --submissions "$submissions" --clients "$clients" \
     --readers "$readers"

@@ -435,7 +435,12 @@ HeadDecision ScoreServer::onHead(const HttpRequest& req)
         decision.refusal->headers.emplace_back("Allow", "GET, HEAD, POST");
         return decision;
     }
-    if (req.method != "POST") return decision; // a body of a GET is not read: it has none
+    if (req.method != "POST") {
+        const auto length = req.header("Content-Length");
+        if (req.header("Transfer-Encoding") || (length && *length != "0"))
+            decision.refusal = refusalOf(400, "a " + req.method + " request has no body");
+        return decision;
+    }
     if (req.path != "/api/sessions" && req.path != "/api/runs") {
         decision.refusal = refusalOf(404, "nothing to post to here");
         return decision;

@@ -415,6 +415,14 @@ const HostileCase kCases[] = {
      },
      414,
      "too long"},
+    {"GetWithABody",
+     {},
+     [](ServerProcess& s) {
+         return fromRaw(rawExchange(
+             s.port(), "GET /api/board HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd"));
+     },
+     400,
+     "has no body"},
     {"MultipartBody",
      {},
      [](ServerProcess& s) {
