@@ -12,6 +12,8 @@
 #                       of the load, a restart, and the check that every run answered 201 is
 #                       on the board and none twice
 #
+# SERVER_ARGS adds settings to the server of the load test.
+#
 # Builds the server, the load tool and the runner (Release, build/scores-load), and records
 # the replays it sends once, with the runner: three-minute sessions at 60 passes a second,
 # each with a busy game of its own (tools/scores/make_session.py with one seed each), kept
@@ -33,8 +35,9 @@ submissions=${SUBMISSIONS:-2000}
 clients=${CLIENTS:-50}
 readers=${READERS:-10}
 
-ensure_packages build-essential cmake g++ pkg-config libstb-dev libcpp-httplib-dev \
-    nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libseccomp-dev python3 postgresql
+ensure_packages build-essential cmake g++ pkg-config libstb-dev libboost-dev zlib1g-dev \
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libseccomp-dev \
+    python3 postgresql
 
 build=build/scores-load
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_SDL=OFF \
@@ -102,24 +105,33 @@ start_server() {
 echo "==> $(nproc) cores; $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "==> load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$mode" = verify ]; then
-    sample=$(find "$replays" -name 'session-*.vbr' | sort | head -n 100)
-    one=$(echo "$sample" | head -n 1)
+    # (Whole lists, not `head` on a pipe: under pipefail a writer cut off by head fails.)
+    mapfile -t all < <(find "$replays" -name 'session-*.vbr' | sort)
+    sample=("${all[@]:0:100}")
+    one=${sample[0]}
     echo "==> one replay: $(wc -c < "$one") bytes; $("$runner" --replay "$one")"
     start=$(date +%s.%N)
-    for file in $sample; do "$runner" --replay "$file" > /dev/null; done
+    for file in "${sample[@]}"; do "$runner" --replay "$file" > /dev/null; done
     end=$(date +%s.%N)
     awk -v s="$start" -v e="$end" 'BEGIN { printf "==> the replay player alone, one process after another: 100 in %.1f s, %.1f a second\n", e - s, 100 / (e - s) }'
     mkdir -p "$work/sample"
-    for file in $sample; do cp "$file" "$work/sample/"; done
+    cp "${sample[@]}" "$work/sample/"
     start_server --workers 1
     "$load" --url "$url" --replays "$work/sample" --submissions 100 --clients 4 --readers 0 \
-        --only-valid | grep -E "accepted|latency of sub"
+        --only-valid > "$work/verify.out"
+    grep -E "accepted|latency of sub" "$work/verify.out"
     echo "==> (one verifier: the accepted runs a second are the runs verified a second on one core)"
     exit 0
 fi
 
-start_server
+# SERVER_ARGS: settings of the server for this run (for example "--workers 2").
+# shellcheck disable=SC2086
+start_server ${SERVER_ARGS:-}
 echo "==> $engine: $submissions submissions by $clients clients, $readers reading the board"
 "$load" --url "$url" --replays "$replays" --submissions "$submissions" --clients "$clients" \
     --readers "$readers"
+# The server's memory: now, and the most it held (resident set, from /proc).
+echo "==> server memory: $(awk '/^VmRSS/ { r = $2 } /^VmHWM/ { h = $2 }
+    END { printf "%.1f MB resident now, %.1f MB at most", r / 1024, h / 1024 }' \
+    "/proc/$server_pid/status")"
 echo "==> load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-ensure_packages build-essential cmake g++ pkg-config libstb-dev libcpp-httplib-dev \
+ensure_packages build-essential cmake g++ pkg-config libstb-dev libboost-dev zlib1g-dev \
     nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libseccomp-dev
 
 ./scripts/web.sh build

@@ -10,7 +10,7 @@ ensure_packages build-essential cmake g++ clang libclang-rt-14-dev clang-format 
     xvfb xauth xdotool imagemagick x11-utils openbox file \
     dpkg-dev desktop-file-utils appstream \
     emscripten chromium \
-    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libseccomp-dev zlib1g-dev libcurl4-openssl-dev \
+    libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libseccomp-dev zlib1g-dev libcurl4-openssl-dev \
     postgresql
 
 # The web version: its tests run on the machine's own Node (Debian's nodejs is not

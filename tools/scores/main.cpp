@@ -10,8 +10,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -69,6 +72,34 @@ std::string verifierBeside()
     return fd < 0 ? "" : "/proc/self/fd/" + std::to_string(fd);
 }
 
+/** The CPUs this process may run on (its affinity, as taskset or a container's cpuset
+ *  set it), not the machine's. */
+int usableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+/** Raises the limit of open files to what the system allows this process, and returns how
+ *  many connections fit under it (besides the files, sockets and pipes of the server
+ *  itself). */
+int connectionRoom()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 1024;
+    if (files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    const rlim_t reserve = 256;
+    return files.rlim_cur > reserve + 16
+               ? static_cast<int>(std::min<rlim_t>(files.rlim_cur - reserve, 1 << 20))
+               : 16;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,6 +115,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (settings.verifyWorker) return runVerifyWorker();
+    // Two malloc arenas, not eight per core: the threads' idle arenas were most of the
+    // server's memory, and it is no slower with two.
+    mallopt(M_ARENA_MAX, 2);
 
     ProxyTrust proxies;
     if (!proxies.configure(settings.trustedProxies, &error)) {
@@ -110,13 +144,14 @@ int main(int argc, char** argv)
                      "with --verifier PATH\n";
         return 2;
     }
-    const int workers = settings.workers > 0
-                            ? settings.workers
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    if (settings.threads < workers + settings.queue + 2) {
-        std::cerr << "vemraball-scores: --threads must be at least --workers plus --queue "
-                     "plus 2, so that the board is read while runs wait\n";
-        return 2;
+    const int cpus = usableCpus();
+    const int workers = settings.workers > 0 ? settings.workers : cpus;
+    if (settings.ioThreads == 0) settings.ioThreads = std::min(cpus, 4);
+    const int room = connectionRoom();
+    if (settings.maxConnections > room) {
+        std::cerr << "vemraball-scores: at most " << room
+                  << " connections fit under the limit of open files (ulimit -n)\n";
+        settings.maxConnections = room;
     }
 
     // Signals are taken by one thread (below); every other thread, and every verifier

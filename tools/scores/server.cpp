@@ -4,45 +4,43 @@
 #include "crypto.h"
 #include "names.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
 #include <iostream>
-#include <sys/socket.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using json = nlohmann::json;
 
 namespace {
 
-void sendJson(httplib::Response& res, int status, const json& body)
+HttpResponse jsonResponse(int status, const json& body)
 {
+    HttpResponse res;
     res.status = status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(body.dump(), "application/json");
+    res.headers.emplace_back("Cache-Control", "no-store");
+    res.contentType = "application/json";
+    res.body = body.dump();
+    return res;
 }
 
 /** Every refusal: a status and a reason. */
-void refuse(httplib::Response& res, int status, const std::string& reason)
+HttpResponse refusalOf(int status, const std::string& reason)
 {
-    sendJson(res, status, json{{"error", reason}});
+    return jsonResponse(status, json{{"error", reason}});
 }
 
-const char* statusReason(int status)
+void refuse(const HttpReply& reply, int status, const std::string& reason)
 {
-    switch (status) {
-    case 400: return "bad request";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 408: return "the request took too long";
-    case 413: return "the request is larger than the limit";
-    case 414: return "the address is too long";
-    case 416: return "range not satisfiable";
-    case 431: return "the headers are too large";
-    case 500: return "internal error";
-    case 503: return "unavailable";
-    default: return "refused";
-    }
+    reply.send(refusalOf(status, reason));
 }
 
 template <class T> bool parseWhole(const std::string& text, T* value)
@@ -52,22 +50,23 @@ template <class T> bool parseWhole(const std::string& text, T* value)
 }
 
 /** A query parameter given at most once. */
-bool single(const httplib::Request& req, const char* name, httplib::Response& res)
+bool single(const HttpRequest& req, const char* name, const HttpReply& reply)
 {
-    if (req.get_param_value_count(name) <= 1) return true;
-    refuse(res, 400, std::string("the parameter ") + name + " is given more than once");
+    if (req.paramCount(name) <= 1) return true;
+    refuse(reply, 400, std::string("the parameter ") + name + " is given more than once");
     return false;
 }
 
 /** An optional whole-number parameter within [low, high]. */
-bool numberParam(const httplib::Request& req, httplib::Response& res, const char* name, int64_t low,
+bool numberParam(const HttpRequest& req, const HttpReply& reply, const char* name, int64_t low,
                  int64_t high, int64_t* value)
 {
-    if (!single(req, name, res)) return false;
-    if (!req.has_param(name)) return true;
+    if (!single(req, name, reply)) return false;
+    const auto text = req.param(name);
+    if (!text) return true;
     int64_t parsed = 0;
-    if (!parseWhole(req.get_param_value(name), &parsed) || parsed < low || parsed > high) {
-        refuse(res, 400,
+    if (!parseWhole(*text, &parsed) || parsed < low || parsed > high) {
+        refuse(reply, 400,
                std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
                    std::to_string(high));
         return false;
@@ -76,9 +75,25 @@ bool numberParam(const httplib::Request& req, httplib::Response& res, const char
     return true;
 }
 
-bool runId(const httplib::Request& req, int64_t* id)
+/** The run id of /api/runs/ID and /api/runs/ID/replay (1 to 19 digits). */
+bool runPath(const std::string& path, int64_t* id, bool* replay)
 {
-    return req.matches.size() > 1 && parseWhole(req.matches[1].str(), id) && *id > 0;
+    const std::string prefix = "/api/runs/";
+    if (path.rfind(prefix, 0) != 0) return false;
+    std::string rest = path.substr(prefix.size());
+    *replay = false;
+    const std::string suffix = "/replay";
+    if (rest.size() > suffix.size() &&
+        rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        rest.resize(rest.size() - suffix.size());
+        *replay = true;
+    }
+    if (rest.empty() || rest.size() > 19 ||
+        !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    *id = 0;
+    if (!parseWhole(rest, id)) *id = 0; // past int64: no such run
+    return true;
 }
 
 /** The reason of a 409: the run that holds the game already. */
@@ -97,290 +112,596 @@ json boardEntry(const BoardRow& row)
                 {"submitted", isoTime(row.submittedMs)}};
 }
 
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+/** The media type of a site file, by its extension. */
+std::string mimeType(const std::string& path)
+{
+    static const std::map<std::string, std::string> kTypes = {
+        {"html", "text/html"},        {"htm", "text/html"},
+        {"css", "text/css"},          {"js", "text/javascript"},
+        {"mjs", "text/javascript"},   {"json", "application/json"},
+        {"map", "application/json"},  {"webmanifest", "application/manifest+json"},
+        {"wasm", "application/wasm"}, {"vbr", "application/octet-stream"},
+        {"txt", "text/plain"},        {"xml", "application/xml"},
+        {"svg", "image/svg+xml"},     {"png", "image/png"},
+        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},         {"webp", "image/webp"},
+        {"ico", "image/x-icon"},      {"woff", "font/woff"},
+        {"woff2", "font/woff2"},      {"ttf", "font/ttf"},
+        {"otf", "font/otf"},          {"mp3", "audio/mpeg"},
+        {"ogg", "audio/ogg"},         {"wav", "audio/wave"},
+        {"pdf", "application/pdf"},   {"zip", "application/zip"},
+        {"gz", "application/gzip"},
+    };
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "application/octet-stream";
+    const auto it = kTypes.find(lower(path.substr(dot + 1)));
+    return it == kTypes.end() ? "application/octet-stream" : it->second;
+}
+
+/** Whether Accept-Encoding takes `coding` (a q-value of 0 refuses it; "*" stands for
+ *  every coding it does not name). */
+bool accepts(const std::vector<std::string>& acceptEncoding, const std::string& coding)
+{
+    std::optional<bool> named, star;
+    for (const std::string& header : acceptEncoding) {
+        size_t at = 0;
+        while (at <= header.size()) {
+            const size_t comma = std::min(header.find(',', at), header.size());
+            std::string item = header.substr(at, comma - at);
+            at = comma + 1;
+            const size_t semicolon = item.find(';');
+            std::string name = item.substr(0, semicolon);
+            name.erase(0, name.find_first_not_of(" \t"));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            name = lower(name);
+            bool allowed = true;
+            if (semicolon != std::string::npos) {
+                std::string param = lower(item.substr(semicolon + 1));
+                param.erase(std::remove(param.begin(), param.end(), ' '), param.end());
+                if (param.rfind("q=", 0) == 0) {
+                    const std::string q = param.substr(2);
+                    allowed =
+                        !(q == "0" || q == "0." || q.find_first_not_of("0.") == std::string::npos);
+                }
+            }
+            if (name == coding) named = allowed;
+            if (name == "*") star = allowed;
+        }
+    }
+    return named ? *named : star.value_or(false);
+}
+
+/** One range of "Range: bytes=...": nothing when the header is to be ignored (not
+ *  bytes, several ranges, malformed), {0, 0} with *unsatisfiable for a range past the
+ *  end, else the first byte and the length. */
+std::optional<std::pair<uint64_t, uint64_t>> oneRange(const std::string& header, uint64_t size,
+                                                      bool* unsatisfiable)
+{
+    *unsatisfiable = false;
+    std::string spec = header;
+    spec.erase(std::remove(spec.begin(), spec.end(), ' '), spec.end());
+    if (lower(spec).rfind("bytes=", 0) != 0) return std::nullopt;
+    spec = spec.substr(6);
+    const size_t dash = spec.find('-');
+    if (spec.find(',') != std::string::npos || dash == std::string::npos) return std::nullopt;
+    const std::string first = spec.substr(0, dash), last = spec.substr(dash + 1);
+    uint64_t a = 0, b = 0;
+    if (first.empty()) {
+        if (!parseWhole(last, &b)) return std::nullopt;
+        if (b == 0 || size == 0) {
+            *unsatisfiable = true;
+            return std::pair<uint64_t, uint64_t>{0, 0};
+        }
+        b = std::min(b, size);
+        return std::pair<uint64_t, uint64_t>{size - b, b};
+    }
+    if (!parseWhole(first, &a)) return std::nullopt;
+    if (!last.empty() && (!parseWhole(last, &b) || b < a)) return std::nullopt;
+    if (a >= size) {
+        *unsatisfiable = true;
+        return std::pair<uint64_t, uint64_t>{0, 0};
+    }
+    const uint64_t end = last.empty() ? size - 1 : std::min(b, size - 1);
+    return std::pair<uint64_t, uint64_t>{a, end - a + 1};
+}
+
+/** An open regular file, or -1. */
+int openRegular(const std::string& path, struct stat* info)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool isRegular(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
 
-/** The library's server, with the backlog of its listening socket widened: the library
- *  listens with room for 5 waiting connections, and a busy server has many more. */
-class ScoreServer::Http : public httplib::Server {
+/** The threads that call the storage: a queue of tasks, taken in order. */
+class ScoreServer::Tasks {
   public:
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+    explicit Tasks(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { work(); });
+    }
+    ~Tasks() { join(); }
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+    }
+    /** Waits until every task posted so far has run. */
+    void waitIdle()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+    }
+    /** Runs what was posted, then ends the threads. */
+    void join()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+  private:
+    void work()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+            if (tasks_.empty()) return;
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            ++running_;
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+            --running_;
+            if (tasks_.empty() && running_ == 0) idle_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    int running_ = 0;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };
+
+/** Board pages as answered, for a short time: reads between two inserts of this server
+ *  cost no query; the time limit keeps a page fresh when other servers share the
+ *  database. */
+class ScoreServer::BoardCache {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit BoardCache(int ttlMs) : ttl_(std::chrono::milliseconds(ttlMs)) {}
+
+    std::optional<std::string> find(const std::string& key)
+    {
+        if (ttl_.count() == 0) return std::nullopt;
+        std::lock_guard lock(mutex_);
+        const auto it = pages_.find(key);
+        if (it == pages_.end() || Clock::now() - it->second.made > ttl_) return std::nullopt;
+        return it->second.body;
+    }
+    /** `generation` is the one read before the query: a page read across an insert is not
+     *  kept. */
+    void keep(const std::string& key, std::string body, uint64_t generation)
+    {
+        if (ttl_.count() == 0) return;
+        std::lock_guard lock(mutex_);
+        if (generation != generation_) return;
+        if (pages_.size() >= kPages) pages_.clear();
+        pages_[key] = Page{std::move(body), Clock::now()};
+    }
+    uint64_t generation()
+    {
+        std::lock_guard lock(mutex_);
+        return generation_;
+    }
+    void clear()
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        pages_.clear();
+    }
+
+  private:
+    static constexpr size_t kPages = 1024;
+    struct Page {
+        std::string body;
+        Clock::time_point made;
+    };
+    std::chrono::milliseconds ttl_;
+    std::mutex mutex_;
+    std::map<std::string, Page> pages_;
+    uint64_t generation_ = 0;
+};
+
+namespace {
+
+HttpLimits limitsOf(const ServerSettings& s)
+{
+    HttpLimits limits;
+    limits.requestLineBytes = s.maxRequestLine;
+    limits.headBytes = std::max(s.maxHead, s.maxRequestLine + 2);
+    limits.headerLines = s.maxHeaderLines;
+    limits.headTimeout = std::chrono::seconds(s.headTimeoutSeconds);
+    limits.bodyTimeout = std::chrono::seconds(s.bodyTimeoutSeconds);
+    limits.readTimeout = std::chrono::seconds(s.readTimeoutSeconds);
+    limits.writeTimeout = std::chrono::seconds(s.writeTimeoutSeconds);
+    limits.idleTimeout = std::chrono::seconds(s.idleTimeoutSeconds);
+    limits.maxConnections = s.maxConnections;
+    limits.maxPerAddress = s.maxPerAddress;
+    limits.ioThreads = std::max(1, s.ioThreads);
+    return limits;
+}
+
+} // namespace
 
 ScoreServer::ScoreServer(const ServerSettings& settings, const ProxyTrust& proxies,
                          Storage& storage, VerifierPool& verifiers)
     : settings_(settings), proxies_(proxies), storage_(storage), verifiers_(verifiers),
-      limiter_(settings.rateLimit, settings.rateBurst), http_(std::make_unique<Http>())
+      limiter_(settings.rateLimit, settings.rateBurst),
+      refused_(static_cast<size_t>(settings.refusedMemory)),
+      boardCache_(std::make_unique<BoardCache>(settings.boardCacheMs)),
+      tasks_(std::make_unique<Tasks>(settings.threads)),
+      http_(std::make_unique<HttpServer>(
+          limitsOf(settings), static_cast<HttpHandler&>(*this),
+          [this](const IpAddress& address) { return proxies_.trusts(address); }))
 {
-    Http& http = *http_;
-    const size_t threads = static_cast<size_t>(settings_.threads);
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http.set_read_timeout(settings_.readTimeoutSeconds, 0);
-    http.set_write_timeout(settings_.writeTimeoutSeconds, 0);
-    // Bodies are counted by the handler of runs (see postRun); the library's own limit only
-    // has to stay out of its way.
-    http.set_payload_max_length(settings_.bodyLimit * 4);
-    // One request a connection: a refused body is never read, and this version of the
-    // HTTP library cannot close a connection on a handler's word, so the connection ends
-    // with every answer and no unread bytes can be taken for a request of their own.
-    http.set_keep_alive_max_count(1);
-    http.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-
-    if (!settings_.siteDir.empty()) {
-        http.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
-        http.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
-        http.set_file_extension_and_mimetype_mapping("js", "text/javascript");
-        http.set_file_extension_and_mimetype_mapping("vbr", "application/octet-stream");
-    }
-
-    // Before any body is read: only what the API and the site answer gets that far.
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-        if (req.path.find('\0') != std::string::npos || req.path.find('\\') != std::string::npos ||
-            req.path.empty() || req.path[0] != '/') {
-            refuse(res, 400, "the path is not one this server serves");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
-            res.set_header("Allow", "GET, HEAD, POST");
-            refuse(res, 405, "this server answers GET, HEAD and POST only");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (req.method == "POST" && req.path != "/api/sessions" && req.path != "/api/runs") {
-            refuse(res, 404, "nothing to post to here");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) refuse(res, res.status, statusReason(res.status));
-    });
-    http.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const StorageError& e) {
-                std::cerr << "vemraball-scores: storage: " << e.what() << "\n";
-                res.set_header("Retry-After", "5");
-                refuse(res, 503, "the board's storage is unavailable; try again later");
-            } catch (const std::exception& e) {
-                std::cerr << "vemraball-scores: " << e.what() << "\n";
-                refuse(res, 500, "internal error");
-            } catch (...) {
-                refuse(res, 500, "internal error");
-            }
-        });
-
-    http.Post("/api/sessions", [this](const httplib::Request& req, httplib::Response& res,
-                                      const httplib::ContentReader&) { postSession(req, res); });
-    http.Post("/api/runs",
-              [this](const httplib::Request& req, httplib::Response& res,
-                     const httplib::ContentReader& reader) { postRun(req, res, reader); });
-    http.Get("/api/board",
-             [this](const httplib::Request& req, httplib::Response& res) { getBoard(req, res); });
-    http.Get(R"(/api/runs/(\d{1,19}))",
-             [this](const httplib::Request& req, httplib::Response& res) { getRun(req, res); });
-    http.Get(R"(/api/runs/(\d{1,19})/replay)",
-             [this](const httplib::Request& req, httplib::Response& res) { getReplay(req, res); });
-    http.Get("/healthz",
-             [this](const httplib::Request& req, httplib::Response& res) { getHealth(req, res); });
 }
 
-ScoreServer::~ScoreServer() = default;
+ScoreServer::~ScoreServer()
+{
+    // Nothing may answer through a connection once they are gone: the verifications
+    // call back, and the storage threads finish their tasks, first.
+    http_->stopAccepting();
+    http_->stop();
+    verifiers_.drain();
+    tasks_->join();
+}
 
 int ScoreServer::bind()
 {
-    if (!settings_.siteDir.empty() && !http_->set_mount_point("/", settings_.siteDir)) {
-        std::cerr << "vemraball-scores: the site folder " << settings_.siteDir
-                  << " is not a folder\n";
-        return -1;
+    if (!settings_.siteDir.empty()) {
+        struct stat info {};
+        if (stat(settings_.siteDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            std::cerr << "vemraball-scores: the site folder " << settings_.siteDir
+                      << " is not a folder\n";
+            return -1;
+        }
     }
-    const int port = settings_.port == 0 ? http_->bind_to_any_port(settings_.host)
-                     : http_->bind_to_port(settings_.host, settings_.port) ? settings_.port
-                                                                           : -1;
-    if (port > 0) http_->widenBacklog();
-    return port;
+    return http_->bind(settings_.host, settings_.port);
 }
 
-bool ScoreServer::serve() { return http_->listen_after_bind(); }
-
-void ScoreServer::stop() { http_->stop(); }
-
-std::string ScoreServer::clientKey(const httplib::Request& req) const
+bool ScoreServer::serve()
 {
-    std::vector<std::string> forwarded;
-    const auto range = req.headers.equal_range("X-Forwarded-For");
-    for (auto it = range.first; it != range.second; ++it)
-        forwarded.push_back(it->second);
-    const auto client = proxies_.client(req.remote_addr, forwarded);
-    return client ? rateKey(*client) : "unknown";
+    http_->serve();
+    return true;
 }
 
-bool ScoreServer::admit(const httplib::Request& req, httplib::Response& res)
+void ScoreServer::stop()
 {
-    const std::string key = clientKey(req);
-    int retryAfter = 1;
-    if (limiter_.take(key, RateLimiter::Clock::now(), &retryAfter)) return true;
-    res.set_header("Retry-After", std::to_string(retryAfter));
-    refuse(res, 429,
-           "too many submissions from this address; try again in " + std::to_string(retryAfter) +
-               " s");
-    return false;
+    // The runs under way are answered first: no new connection, the verifications running
+    // end (those waiting are answered 500, not stored), their storage work is done, and
+    // their answers are written (for at most a few seconds more).
+    http_->stopAccepting();
+    verifiers_.drain();
+    tasks_->waitIdle();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (http_->inFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    http_->stop();
 }
 
-void ScoreServer::postSession(const httplib::Request& req, httplib::Response& res)
+HttpResponse ScoreServer::refusal(int status, const std::string& reason)
 {
-    if (!admit(req, res)) return;
-    const std::string token = newSessionToken();
-    const int64_t maxAge = int64_t(settings_.sessionHours) * 3600 * 1000;
-    if (!storage_.createSession(sha256(token), clientKey(req), settings_.tokensPerAddress,
-                                maxAge)) {
-        res.set_header("Retry-After", "60");
-        return refuse(res, 429,
-                      "this address holds " + std::to_string(settings_.tokensPerAddress) +
-                          " unused session tokens already; send a run or try again later");
-    }
-    sendJson(res, 201, json{{"token", token}});
+    return refusalOf(status, reason);
 }
 
-void ScoreServer::postRun(const httplib::Request& req, httplib::Response& res,
-                          const httplib::ContentReader& reader)
+HeadDecision ScoreServer::onHead(const HttpRequest& req)
 {
-    if (!admit(req, res)) return;
-    if (!single(req, "session", res) || !single(req, "name", res)) return;
-
-    std::optional<Digest> session;
-    if (req.has_param("session")) {
-        const std::string token = req.get_param_value("session");
-        if (!isSessionTokenShape(token))
-            return refuse(res, 400, "the session token is not one this server gives");
-        session = sha256(token);
+    // Before any body is read: only what the API and the site answer gets that far.
+    HeadDecision decision;
+    if (req.path.find('\0') != std::string::npos || req.path.find('\\') != std::string::npos ||
+        req.path.empty() || req.path[0] != '/') {
+        decision.refusal = refusalOf(400, "the path is not one this server serves");
+        return decision;
     }
-    std::string nameParam;
-    if (req.has_param("name")) {
-        nameParam = req.get_param_value("name");
-        if (!isBoardName(nameParam))
-            return refuse(res, 400,
-                          "a name is one to three of the game's letters: A-Z a-z 0-9 - _ . ! ? "
-                          "and space");
+    if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
+        decision.refusal = refusalOf(405, "this server answers GET, HEAD and POST only");
+        decision.refusal->headers.emplace_back("Allow", "GET, HEAD, POST");
+        return decision;
     }
-
-    const std::string tooLarge =
-        "the replay is larger than the limit of " + std::to_string(settings_.bodyLimit) + " bytes";
+    if (req.method != "POST") {
+        const auto length = req.header("Content-Length");
+        if (req.header("Transfer-Encoding") || (length && *length != "0"))
+            decision.refusal = refusalOf(400, "a " + req.method + " request has no body");
+        return decision;
+    }
+    if (req.path != "/api/sessions" && req.path != "/api/runs") {
+        decision.refusal = refusalOf(404, "nothing to post to here");
+        return decision;
+    }
+    // The body of a run is the replay file as it is; a form (what a browser's <form>
+    // sends) is not one, whatever it holds. Other types are not read.
+    const std::string type = lower(req.header("Content-Type").value_or(""));
+    if (type.rfind("multipart/", 0) == 0 ||
+        type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+        decision.refusal = refusalOf(415, "the body is a form; send the replay file as it is "
+                                          "(application/octet-stream)");
+        return decision;
+    }
+    decision.bodyLimit = settings_.bodyLimit;
     // A body over the limit is still read, and dropped, up to four times the limit, so that
     // the client has sent it all and reads the answer: a connection closed on unread bytes
     // is reset, and the reset can overtake the 413. Past that the connection is cut.
-    const uint64_t drainLimit = uint64_t(settings_.bodyLimit) * 4;
-    uint64_t claimed = 0;
-    if (req.has_header("Content-Length") &&
-        parseWhole(req.get_header_value("Content-Length"), &claimed) && claimed > drainLimit)
-        return refuse(res, 413, tooLarge);
-    std::string replay;
-    bool over = false;
-    uint64_t received = 0;
-    const bool complete = reader([&](const char* data, size_t size) {
-        received += size;
-        if (received > drainLimit) return false;
-        if (over || replay.size() + size > settings_.bodyLimit) {
-            over = true;
-            replay.clear();
-            return true;
-        }
-        replay.append(data, size);
-        return true;
-    });
-    if (over || received > settings_.bodyLimit) return refuse(res, 413, tooLarge);
-    if (!complete) return refuse(res, 400, "the body could not be read");
-    if (replay.empty()) return refuse(res, 400, "the body holds no replay");
-
-    const Digest digest = sha256(replay);
-    if (const auto holder = storage_.runWithReplay(digest))
-        return refuse(res, 409, onTheBoard(*holder));
-
-    // The session's age is taken now, when the run has arrived, before it is verified. A
-    // token that is unknown, expired or used makes the run untimed; it never costs the run.
-    std::optional<SessionInfo> info;
-    if (session) {
-        info = storage_.session(*session);
-        const int64_t maxAge = int64_t(settings_.sessionHours) * 3600 * 1000;
-        if (info && (info->used || info->ageMs > maxAge)) info.reset();
-    }
-
-    const auto verdict = verifiers_.verify(replay);
-    if (!verdict) {
-        res.set_header("Retry-After", "5");
-        return refuse(res, 503, "the server is busy verifying other runs; try again later");
-    }
-    switch (verdict->kind) {
-    case Verification::Verified: break;
-    case Verification::Refused:
-        return refuse(res, 400, "the replay is not valid: " + verdict->reason);
-    case Verification::OtherVersion:
-        return refuse(res, 422,
-                      "the replay was made by another version of the game: " + verdict->reason);
-    case Verification::TooSlow:
-    case Verification::TooLarge: return refuse(res, 400, verdict->reason);
-    case Verification::Failed:
-        std::cerr << "vemraball-scores: verifier: " << verdict->reason << "\n";
-        return refuse(res, 500, "the replay could not be verified; it was not stored");
-    }
-    if (!verdict->ended) return refuse(res, 400, "the game in this replay did not end");
-
-    NewRun run;
-    run.name = verdict->name.empty() ? nameParam : verdict->name;
-    if (run.name.empty())
-        return refuse(res, 400,
-                      "the run has no name: it did not make the player's own table, and no "
-                      "name parameter was given");
-    run.score = verdict->score;
-    run.gameTime = verdict->gameTime;
-    run.passes = verdict->passes;
-    run.frameHash = verdict->frameHash;
-    run.version = verdict->version;
-    run.replayDigest = digest;
-    // The game's identity: the same game under another name, in other bytes or with other
-    // menus is the same run. A verifier of its own that gives none: the bytes are the game.
-    run.gameDigest = digestFromHex(verdict->game).value_or(digest);
-    run.replay = std::move(replay);
-    run.session = session;
-    // The game lasted at least its score (the time survived) and its game time.
-    const int64_t played = std::max(verdict->gameTime, verdict->score);
-    run.timed = info && std::max<int64_t>(info->ageMs, 0) >= played;
-
-    const InsertResult stored = storage_.insertRun(run);
-    if (stored.status == InsertStatus::Duplicate) return refuse(res, 409, onTheBoard(stored.id));
-    res.set_header("Location", "/api/runs/" + std::to_string(stored.id));
-    sendJson(res, 201,
-             json{{"id", stored.id},
-                  {"name", run.name},
-                  {"score", run.score},
-                  {"rank", storage_.rank(stored.id)},
-                  {"timed", stored.timed}});
+    decision.drainLimit = settings_.bodyLimit * 4;
+    decision.tooLarge =
+        "the replay is larger than the limit of " + std::to_string(settings_.bodyLimit) + " bytes";
+    decision.undecodable = "the body holds no replay: its Content-Encoding cannot be undone";
+    decision.bodyUntilClose = req.path == "/api/runs";
+    return decision;
 }
 
-void ScoreServer::getBoard(const httplib::Request& req, httplib::Response& res)
+void ScoreServer::onRequest(HttpRequest&& request, HttpReply reply)
+{
+    HttpRequest req = std::move(request);
+    if (req.method == "POST") {
+        if (req.path == "/api/sessions")
+            return onPool(reply, [this, req](const HttpReply& r) { postSession(req, r); });
+        return postRun(std::move(req), std::move(reply));
+    }
+    int64_t id = 0;
+    bool replay = false;
+    if (req.path == "/api/board") return getBoard(req, reply);
+    if (req.path == "/healthz")
+        return onPool(reply, [this, req](const HttpReply& r) { getHealth(req, r); });
+    if (runPath(req.path, &id, &replay)) {
+        return onPool(reply, [this, req, id, replay](const HttpReply& r) {
+            replay ? getReplay(req, r, id) : getRun(req, r, id);
+        });
+    }
+    if (!settings_.siteDir.empty() && req.path.rfind("/api/", 0) != 0) return getFile(req, reply);
+    refuse(reply, 404, "not found");
+}
+
+void ScoreServer::onPool(const HttpReply& reply, std::function<void(const HttpReply&)> task)
+{
+    tasks_->post([reply, task = std::move(task)] {
+        try {
+            task(reply);
+        } catch (const StorageError& e) {
+            std::cerr << "vemraball-scores: storage: " << e.what() << "\n";
+            HttpResponse res =
+                refusalOf(503, "the board's storage is unavailable; try again later");
+            res.headers.emplace_back("Retry-After", "5");
+            reply.send(std::move(res));
+        } catch (const std::exception& e) {
+            std::cerr << "vemraball-scores: " << e.what() << "\n";
+            refuse(reply, 500, "internal error");
+        } catch (...) {
+            refuse(reply, 500, "internal error");
+        }
+    });
+}
+
+bool ScoreServer::admit(const HttpRequest& req, const HttpReply& reply, std::string* client)
+{
+    const auto address = proxies_.client(req.peer, req.headerValues("X-Forwarded-For"));
+    *client = address ? rateKey(*address) : "unknown";
+    int retryAfter = 1;
+    if (limiter_.take(*client, RateLimiter::Clock::now(), &retryAfter)) return true;
+    HttpResponse res = refusalOf(429, "too many submissions from this address; try again in " +
+                                          std::to_string(retryAfter) + " s");
+    res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+    reply.send(std::move(res));
+    return false;
+}
+
+void ScoreServer::postSession(const HttpRequest& req, const HttpReply& reply)
+{
+    std::string client;
+    if (!admit(req, reply, &client)) return;
+    const std::string token = newSessionToken();
+    const int64_t maxAge = int64_t(settings_.sessionHours) * 3600 * 1000;
+    if (!storage_.createSession(sha256(token), client, settings_.tokensPerAddress, maxAge)) {
+        HttpResponse res =
+            refusalOf(429, "this address holds " + std::to_string(settings_.tokensPerAddress) +
+                               " unused session tokens already; send a run or try again later");
+        res.headers.emplace_back("Retry-After", "60");
+        return reply.send(std::move(res));
+    }
+    reply.send(jsonResponse(201, json{{"token", token}}));
+}
+
+void ScoreServer::postRun(HttpRequest request, HttpReply httpReply)
+{
+    // On the storage threads up to the verification; the verifier pool calls back when the
+    // replay has been played, and the rest runs on the storage threads again. No thread
+    // waits for the verifier meanwhile.
+    onPool(httpReply, [this, req = std::move(request)](const HttpReply& reply) {
+        std::string client;
+        if (!admit(req, reply, &client)) return;
+        if (!single(req, "session", reply) || !single(req, "name", reply)) return;
+
+        std::optional<Digest> session;
+        if (const auto token = req.param("session")) {
+            if (!isSessionTokenShape(*token))
+                return refuse(reply, 400, "the session token is not one this server gives");
+            session = sha256(*token);
+        }
+        std::string nameParam;
+        if (const auto name = req.param("name")) {
+            nameParam = *name;
+            if (!isBoardName(nameParam))
+                return refuse(reply, 400,
+                              "a name is one to three of the game's letters: A-Z a-z 0-9 - _ . "
+                              "! ? and space");
+        }
+
+        // (The body's limit was kept as it was read: see onHead.)
+        if (req.body.empty()) return refuse(reply, 400, "the body holds no replay");
+        auto replay = std::make_shared<const std::string>(req.body);
+
+        const Digest digest = sha256(*replay);
+        // A replay refused once is refused again without being played.
+        if (const auto known = refused_.find(digest))
+            return refuse(reply, known->status, known->reason);
+        if (const auto holder = storage_.runWithReplay(digest))
+            return refuse(reply, 409, onTheBoard(*holder));
+
+        // The session's age is taken now, when the run has arrived, before it is verified.
+        // A token that is unknown, expired or used makes the run untimed; it never costs
+        // the run.
+        std::optional<SessionInfo> info;
+        if (session) {
+            info = storage_.session(*session);
+            const int64_t maxAge = int64_t(settings_.sessionHours) * 3600 * 1000;
+            if (info && (info->used || info->ageMs > maxAge)) info.reset();
+        }
+
+        const auto verified = [=, this](Verification verdict) {
+            onPool(reply, [=, this, verdict = std::move(verdict)](const HttpReply&) {
+                // The verification's CPU time is charged to the client's allowance.
+                limiter_.charge(client, double(verdict.cpuMs / settings_.verifyChargeMs),
+                                RateLimiter::Clock::now());
+                // What the replay itself makes of the run is remembered.
+                const auto refuseReplay = [&](int status, const std::string& reason) {
+                    refused_.remember(digest, {status, reason});
+                    refuse(reply, status, reason);
+                };
+                switch (verdict.kind) {
+                case Verification::Verified: break;
+                case Verification::Refused:
+                    return refuseReplay(400, "the replay is not valid: " + verdict.reason);
+                case Verification::OtherVersion:
+                    return refuseReplay(422, "the replay was made by another version of the "
+                                             "game: " +
+                                                 verdict.reason);
+                case Verification::TooSlow:
+                case Verification::TooLarge: return refuseReplay(400, verdict.reason);
+                case Verification::Failed:
+                    std::cerr << "vemraball-scores: verifier: " << verdict.reason << "\n";
+                    return refuse(reply, 500,
+                                  "the replay could not be verified; it was not stored");
+                }
+                if (!verdict.ended) return refuseReplay(400, "the game in this replay did not end");
+
+                NewRun run;
+                run.name = verdict.name.empty() ? nameParam : verdict.name;
+                if (run.name.empty())
+                    return refuse(reply, 400,
+                                  "the run has no name: it did not make the player's own "
+                                  "table, and no name parameter was given");
+                run.score = verdict.score;
+                run.gameTime = verdict.gameTime;
+                run.passes = verdict.passes;
+                run.frameHash = verdict.frameHash;
+                run.version = verdict.version;
+                run.replayDigest = digest;
+                // The game's identity: the same game under another name, in other bytes or
+                // with other menus is the same run. A verifier of its own that gives none:
+                // the bytes are the game.
+                run.gameDigest = digestFromHex(verdict.game).value_or(digest);
+                run.replay = *replay;
+                run.session = session;
+                // The game lasted at least its score (the time survived) and its game time.
+                const int64_t played = std::max<int64_t>(verdict.gameTime, verdict.score);
+                run.timed = info && std::max<int64_t>(info->ageMs, 0) >= played;
+
+                const InsertResult stored = storage_.insertRun(run);
+                if (stored.status == InsertStatus::Duplicate)
+                    return refuse(reply, 409, onTheBoard(stored.id));
+                boardCache_->clear();
+                HttpResponse res = jsonResponse(201, json{{"id", stored.id},
+                                                          {"name", run.name},
+                                                          {"score", run.score},
+                                                          {"rank", storage_.rank(stored.id)},
+                                                          {"timed", stored.timed}});
+                res.headers.emplace_back("Location", "/api/runs/" + std::to_string(stored.id));
+                reply.send(std::move(res));
+            });
+        };
+        if (!verifiers_.submit(*replay, verified)) {
+            HttpResponse res =
+                refusalOf(503, "the server is busy verifying other runs; try again later");
+            res.headers.emplace_back("Retry-After", "5");
+            return reply.send(std::move(res));
+        }
+    });
+}
+
+void ScoreServer::getBoard(const HttpRequest& req, const HttpReply& reply)
 {
     int64_t limit = 10;
     int64_t offset = 0;
-    if (!numberParam(req, res, "limit", 1, 100, &limit) ||
-        !numberParam(req, res, "offset", 0, 1000000, &offset) || !single(req, "timed", res))
+    if (!numberParam(req, reply, "limit", 1, 100, &limit) ||
+        !numberParam(req, reply, "offset", 0, settings_.boardMaxOffset, &offset) ||
+        !single(req, "timed", reply))
         return;
     bool timedOnly = true;
-    if (req.has_param("timed")) {
-        const std::string timed = req.get_param_value("timed");
-        if (timed != "true" && timed != "false")
-            return refuse(res, 400, "timed must be true or false");
-        timedOnly = timed == "true";
+    if (const auto timed = req.param("timed")) {
+        if (*timed != "true" && *timed != "false")
+            return refuse(reply, 400, "timed must be true or false");
+        timedOnly = *timed == "true";
     }
-    json runs = json::array();
-    for (const BoardRow& row : storage_.board(timedOnly, int(limit), offset))
-        runs.push_back(boardEntry(row));
-    sendJson(res, 200, json{{"runs", runs}});
+    const bool headOnly = req.method == "HEAD";
+    const auto answer = [reply, headOnly](std::string body) {
+        HttpResponse res;
+        res.headers.emplace_back("Cache-Control", "no-store");
+        res.contentType = "application/json";
+        res.body = std::move(body);
+        res.headOnly = headOnly;
+        reply.send(std::move(res));
+    };
+    const std::string key =
+        std::string(timedOnly ? "t" : "a") + std::to_string(limit) + "@" + std::to_string(offset);
+    if (auto page = boardCache_->find(key)) return answer(std::move(*page));
+    onPool(reply, [this, key, timedOnly, limit, offset, answer](const HttpReply&) {
+        const uint64_t generation = boardCache_->generation();
+        json runs = json::array();
+        for (const BoardRow& row : storage_.board(timedOnly, int(limit), offset))
+            runs.push_back(boardEntry(row));
+        std::string body = json{{"runs", runs}}.dump();
+        boardCache_->keep(key, body, generation);
+        answer(std::move(body));
+    });
 }
 
-void ScoreServer::getRun(const httplib::Request& req, httplib::Response& res)
+void ScoreServer::getRun(const HttpRequest& req, const HttpReply& reply, int64_t id)
 {
-    int64_t id = 0;
-    const auto row = runId(req, &id) ? storage_.run(id) : std::nullopt;
-    if (!row) return refuse(res, 404, "no such run");
+    const auto row = id > 0 ? storage_.run(id) : std::nullopt;
+    if (!row) return refuse(reply, 404, "no such run");
     json body = boardEntry(*row);
     body["rank"] = storage_.rank(row->id);
     body["gameTime"] = row->gameTime;
@@ -390,39 +711,115 @@ void ScoreServer::getRun(const httplib::Request& req, httplib::Response& res)
     body["replayBytes"] = row->replayBytes;
     body["replay"] = "/api/runs/" + std::to_string(row->id) + "/replay";
     if (row->duplicateOf) body["duplicateOf"] = *row->duplicateOf;
-    sendJson(res, 200, body);
+    HttpResponse res = jsonResponse(200, body);
+    res.headOnly = req.method == "HEAD";
+    reply.send(std::move(res));
 }
 
-void ScoreServer::getReplay(const httplib::Request& req, httplib::Response& res)
+void ScoreServer::getReplay(const HttpRequest& req, const HttpReply& reply, int64_t id)
 {
-    int64_t id = 0;
-    const auto bytes = runId(req, &id) ? storage_.replay(id) : std::nullopt;
-    if (!bytes) return refuse(res, 404, "no such run");
-    res.status = 200;
-    res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-    res.set_header("Content-Disposition",
-                   "attachment; filename=\"vemraball-run-" + std::to_string(id) + ".vbr\"");
-    res.set_content(*bytes, "application/octet-stream");
+    auto bytes = id > 0 ? storage_.replay(id) : std::nullopt;
+    if (!bytes) return refuse(reply, 404, "no such run");
+    HttpResponse res;
+    res.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    res.headers.emplace_back("Content-Disposition", "attachment; filename=\"vemraball-run-" +
+                                                        std::to_string(id) + ".vbr\"");
+    res.contentType = "application/octet-stream";
+    res.body = std::move(*bytes);
+    res.headOnly = req.method == "HEAD";
+    reply.send(std::move(res));
 }
 
-void ScoreServer::getHealth(const httplib::Request&, httplib::Response& res)
+void ScoreServer::getHealth(const HttpRequest& req, const HttpReply& reply)
 {
     const VerifierPool::Load load = verifiers_.load();
+    const HttpServer::Counts counts = http_->counts();
     json verifications{
         {"workers", verifiers_.workers()}, {"running", load.running}, {"waiting", load.waiting}};
+    json connections{{"open", counts.connections}, {"refused", counts.refused}};
+    HttpResponse res;
     try {
         const int schema = storage_.schemaVersion();
-        sendJson(res, 200,
-                 json{{"status", "ok"},
-                      {"storage", storage_.engine()},
-                      {"schema", schema},
-                      {"verifications", verifications}});
+        res = jsonResponse(200, json{{"status", "ok"},
+                                     {"storage", storage_.engine()},
+                                     {"schema", schema},
+                                     {"verifications", verifications},
+                                     {"connections", connections}});
     } catch (const StorageError& e) {
         std::cerr << "vemraball-scores: storage: " << e.what() << "\n";
-        sendJson(res, 503,
-                 json{{"status", "unavailable"},
-                      {"error", "the board's storage is unavailable"},
-                      {"storage", storage_.engine()},
-                      {"verifications", verifications}});
+        res = jsonResponse(503, json{{"status", "unavailable"},
+                                     {"error", "the board's storage is unavailable"},
+                                     {"storage", storage_.engine()},
+                                     {"verifications", verifications},
+                                     {"connections", connections}});
     }
+    res.headOnly = req.method == "HEAD";
+    reply.send(std::move(res));
+}
+
+void ScoreServer::getFile(const HttpRequest& req, const HttpReply& reply)
+{
+    // The path, segment by segment: "." is nothing, ".." is refused, so that no path leaves
+    // the folder (the path is %-decoded already, and holds no NUL and no backslash).
+    std::string relative;
+    size_t at = 1;
+    while (at <= req.path.size()) {
+        const size_t slash = std::min(req.path.find('/', at), req.path.size());
+        const std::string segment = req.path.substr(at, slash - at);
+        at = slash + 1;
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") return refuse(reply, 400, "the path is not one this server serves");
+        relative += "/" + segment;
+    }
+    std::string path = settings_.siteDir + relative;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) path += "/index.html";
+
+    const bool headOnly = req.method == "HEAD";
+    HttpResponse res;
+    res.contentType = mimeType(path);
+    res.headOnly = headOnly;
+    // A copy made ahead of time (FILE.br, FILE.gz), when the client takes it; not for a
+    // request of a range, which is of the file's own bytes.
+    const std::vector<std::string> acceptEncoding = req.headerValues("Accept-Encoding");
+    const auto range = req.header("Range");
+    const bool ranged = range && !req.header("If-Range");
+    int fd = -1;
+    bool variants = false;
+    for (const auto& [suffix, coding] :
+         {std::pair<const char*, const char*>{".br", "br"}, {".gz", "gzip"}}) {
+        if (!isRegular(path + suffix)) continue;
+        variants = true;
+        if (fd >= 0 || ranged || !accepts(acceptEncoding, coding)) continue;
+        fd = openRegular(path + suffix, &info);
+        if (fd >= 0) res.headers.emplace_back("Content-Encoding", coding);
+    }
+    if (variants) res.headers.emplace_back("Vary", "Accept-Encoding");
+    if (fd < 0) fd = openRegular(path, &info);
+    if (fd < 0) return refuse(reply, 404, "not found");
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    res.fileFd = fd;
+    res.fileOffset = 0;
+    res.fileLength = size;
+    res.headers.emplace_back("Accept-Ranges", "bytes");
+    if (ranged) {
+        bool unsatisfiable = false;
+        const auto one = oneRange(*range, size, &unsatisfiable);
+        if (unsatisfiable) {
+            close(fd);
+            HttpResponse refused = refusalOf(416, "the range is past the end of the file");
+            refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            return reply.send(std::move(refused));
+        }
+        if (one) {
+            res.status = 206;
+            res.fileOffset = one->first;
+            res.fileLength = one->second;
+            res.headers.emplace_back("Content-Range",
+                                     "bytes " + std::to_string(one->first) + "-" +
+                                         std::to_string(one->first + one->second - 1) + "/" +
+                                         std::to_string(size));
+        }
+    }
+    reply.send(std::move(res));
 }

@@ -1,28 +1,27 @@
 /** @file server.h  The score server's HTTP side: the API of docs/scores-api.md and, with a
- *  site folder, the web build beside it. */
+ *  site folder, the web build beside it.
+ *
+ *  Connections are served by http_server.h's I/O threads, which never wait: every call
+ *  of the storage runs on a small pool of threads of its own (--threads), and a run
+ *  waiting for its verification holds no thread at all (the verifier pool calls back). */
 #pragma once
 
 #include "client_address.h"
+#include "http_server.h"
 #include "rate_limit.h"
 #include "settings.h"
 #include "storage.h"
 #include "verifier.h"
 
+#include <functional>
 #include <memory>
 
-namespace httplib {
-class Server;
-class ContentReader;
-struct Request;
-struct Response;
-} // namespace httplib
-
-class ScoreServer {
+class ScoreServer : private HttpHandler {
   public:
     /** The storage and the pool must outlive the server. */
     ScoreServer(const ServerSettings& settings, const ProxyTrust& proxies, Storage& storage,
                 VerifierPool& verifiers);
-    ~ScoreServer();
+    ~ScoreServer() override;
 
     /** Binds the listening socket; returns the port bound (the one asked for, or the one
      *  the system chose for port 0), or -1. */
@@ -32,23 +31,33 @@ class ScoreServer {
     void stop();
 
   private:
-    /** The client's address as its allowance and its tokens are counted. */
-    std::string clientKey(const httplib::Request& req) const;
-    /** Takes one request from the client's allowance; otherwise answers 429. */
-    bool admit(const httplib::Request& req, httplib::Response& res);
-    void postSession(const httplib::Request& req, httplib::Response& res);
-    void postRun(const httplib::Request& req, httplib::Response& res,
-                 const httplib::ContentReader& reader);
-    void getBoard(const httplib::Request& req, httplib::Response& res);
-    void getRun(const httplib::Request& req, httplib::Response& res);
-    void getReplay(const httplib::Request& req, httplib::Response& res);
-    void getHealth(const httplib::Request& req, httplib::Response& res);
+    HeadDecision onHead(const HttpRequest& head) override;
+    void onRequest(HttpRequest&& request, HttpReply reply) override;
+    HttpResponse refusal(int status, const std::string& reason) override;
+
+    /** Runs the task on the storage threads; a StorageError it throws is answered 503,
+     *  anything else 500. */
+    void onPool(const HttpReply& reply, std::function<void(const HttpReply&)> task);
+    /** Takes one request from the client's allowance and sets *client to the key it is
+     *  counted under; otherwise answers 429. */
+    bool admit(const HttpRequest& req, const HttpReply& reply, std::string* client);
+    void postSession(const HttpRequest& req, const HttpReply& reply);
+    void postRun(HttpRequest req, HttpReply reply);
+    void getBoard(const HttpRequest& req, const HttpReply& reply);
+    void getRun(const HttpRequest& req, const HttpReply& reply, int64_t id);
+    void getReplay(const HttpRequest& req, const HttpReply& reply, int64_t id);
+    void getHealth(const HttpRequest& req, const HttpReply& reply);
+    void getFile(const HttpRequest& req, const HttpReply& reply);
 
     ServerSettings settings_;
     ProxyTrust proxies_;
     Storage& storage_;
     VerifierPool& verifiers_;
     RateLimiter limiter_;
-    class Http;
-    std::unique_ptr<Http> http_;
+    RefusedReplays refused_;
+    class BoardCache;
+    std::unique_ptr<BoardCache> boardCache_;
+    class Tasks;
+    std::unique_ptr<Tasks> tasks_;
+    std::unique_ptr<HttpServer> http_;
 };

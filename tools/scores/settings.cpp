@@ -64,9 +64,12 @@ const char* settingsUsage()
            "  --db URL               sqlite:PATH (default sqlite:vemraball-scores.db) or\n"
            "                         postgresql://[user@]host[:port]/dbname[?...]\n"
            "  --site DIR             serve the web build in DIR beside the API\n"
-           "  --workers N            replays verified at once (default: one per core)\n"
+           "  --workers N            replays verified at once (default: one per CPU the\n"
+           "                         process may use)\n"
            "  --queue N              runs that may wait for a worker (default 32)\n"
-           "  --threads N            connections served at once (default 64)\n"
+           "  --threads N            threads that call the storage (default 16)\n"
+           "  --io-threads N         threads that serve the connections (default: one per\n"
+           "                         CPU, at most 4)\n"
            "  --verifier PATH        program that verifies a replay (default: built in)\n"
            "  --verify-cpu SECONDS   CPU time of one verification (default 2)\n"
            "  --verify-memory MB     address space of one verification (default 512; 0: none)\n"
@@ -76,8 +79,21 @@ const char* settingsUsage()
            "  --rate-burst N         of which may come at once (default 10)\n"
            "  --trusted-proxy ADDR   a proxy whose X-Forwarded-For is believed (address or\n"
            "                         CIDR block; repeat for several)\n"
-           "  --read-timeout S       seconds a client may take to send (default 5)\n"
-           "  --write-timeout S      seconds a client may take to receive (default 5)\n"
+           "  --read-timeout S       seconds a client sending a request may stay silent (5)\n"
+           "  --write-timeout S      seconds a client may stall reading an answer (5)\n"
+           "  --head-timeout S       seconds from a request's first byte to its head's end (10)\n"
+           "  --body-timeout S       seconds from a request's head to its body's end (30)\n"
+           "  --idle-timeout S       seconds a connection may wait for its next request (5)\n"
+           "  --max-request-line B   bytes of a request line (default 8192; longer: 414)\n"
+           "  --max-head B           bytes of a request's head (default 16384; larger: 431)\n"
+           "  --max-header-lines N   header lines of a request (default 100; more: 431)\n"
+           "  --max-connections N    open connections in all (default 4096)\n"
+           "  --max-connections-per-address N   of one client address (default 128)\n"
+           "  --board-max-offset N   the largest offset of a board page (default 10000)\n"
+           "  --board-cache-ms MS    board pages answered from memory this long (1000; 0: no)\n"
+           "  --verify-charge-ms MS  a run's verification takes one more of its address's\n"
+           "                         allowance per MS of CPU time (default 100)\n"
+           "  --refused-memory N     refused replays refused again unplayed (default 4096)\n"
            "  --session-hours N      hours a session token stays valid (default 24)\n"
            "  --session-days N       the same in days\n"
            "  --tokens-per-address N unused tokens one address may hold (default 16)\n";
@@ -119,7 +135,9 @@ bool parseSettings(const std::vector<std::string>& args, ServerSettings* setting
         } else if (arg == "--queue") {
             ok = parseNumber(value, 0, 100000, &s.queue);
         } else if (arg == "--threads") {
-            ok = parseNumber(value, 2, 10000, &s.threads);
+            ok = parseNumber(value, 2, 1024, &s.threads);
+        } else if (arg == "--io-threads") {
+            ok = parseNumber(value, 1, 256, &s.ioThreads);
         } else if (arg == "--verifier") {
             ok = !value.empty();
             s.verifier = value;
@@ -144,6 +162,30 @@ bool parseSettings(const std::vector<std::string>& args, ServerSettings* setting
             ok = parseNumber(value, 1, 3600, &s.writeTimeoutSeconds);
         } else if (arg == "--session-hours") {
             ok = parseNumber(value, 1, 24 * 3650, &s.sessionHours);
+        } else if (arg == "--head-timeout") {
+            ok = parseNumber(value, 1, 3600, &s.headTimeoutSeconds);
+        } else if (arg == "--body-timeout") {
+            ok = parseNumber(value, 1, 3600, &s.bodyTimeoutSeconds);
+        } else if (arg == "--idle-timeout") {
+            ok = parseNumber(value, 1, 3600, &s.idleTimeoutSeconds);
+        } else if (arg == "--max-request-line") {
+            ok = parseNumber<size_t>(value, 64, 1 << 20, &s.maxRequestLine);
+        } else if (arg == "--max-head") {
+            ok = parseNumber<size_t>(value, 256, 1 << 20, &s.maxHead);
+        } else if (arg == "--max-header-lines") {
+            ok = parseNumber(value, 1, 10000, &s.maxHeaderLines);
+        } else if (arg == "--max-connections") {
+            ok = parseNumber(value, 1, 1 << 20, &s.maxConnections);
+        } else if (arg == "--max-connections-per-address") {
+            ok = parseNumber(value, 1, 1 << 20, &s.maxPerAddress);
+        } else if (arg == "--board-max-offset") {
+            ok = parseNumber<int64_t>(value, 0, int64_t(1) << 40, &s.boardMaxOffset);
+        } else if (arg == "--board-cache-ms") {
+            ok = parseNumber(value, 0, 3600 * 1000, &s.boardCacheMs);
+        } else if (arg == "--verify-charge-ms") {
+            ok = parseNumber(value, 1, 3600 * 1000, &s.verifyChargeMs);
+        } else if (arg == "--refused-memory") {
+            ok = parseNumber(value, 1, 1 << 24, &s.refusedMemory);
         } else if (arg == "--session-days") {
             int days = 0;
             ok = parseNumber(value, 1, 3650, &days);

@@ -355,8 +355,9 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
     // The pipes are closed, so the process is ending; one that lingers past the deadline
     // is killed.
     int status = 0;
+    rusage usage{};
     while (true) {
-        const pid_t done = waitpid(pid, &status, killed ? 0 : WNOHANG);
+        const pid_t done = wait4(pid, &status, killed ? 0 : WNOHANG, &usage);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) return failed("the verifier was lost");
         if (done == 0) {
@@ -368,40 +369,92 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
             }
         }
     }
-    return interpretVerifier(program, status, killed, stdoutText, stderrText);
+    Verification v = interpretVerifier(program, status, killed, stdoutText, stderrText);
+    v.cpuMs = (int64_t(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    return v;
 }
 
 VerifierPool::VerifierPool(VerifierProgram program, int workers, int queue)
     : program_(std::move(program)), workers_(std::max(1, workers)), queue_(std::max(0, queue))
 {
+    for (int i = 0; i < workers_; ++i)
+        threads_.emplace_back([this] { work(); });
+}
+
+VerifierPool::~VerifierPool()
+{
+    drain();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_)
+        t.join();
+}
+
+bool VerifierPool::submit(std::string replay, Done done)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (draining_ || running_ + int(jobs_.size()) >= workers_ + queue_) return false;
+        jobs_.push_back(Job{std::move(replay), std::move(done)});
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void VerifierPool::work()
+{
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++running_;
+        lock.unlock();
+        job.done(runVerifier(program_, job.replay));
+        job = Job{};
+        lock.lock();
+        --running_;
+        idle_.notify_all();
+    }
 }
 
 std::optional<Verification> VerifierPool::verify(const std::string& replay)
 {
+    std::mutex m;
+    std::condition_variable ready;
+    std::optional<Verification> verdict;
+    const bool queued = submit(replay, [&](Verification v) {
+        std::lock_guard lock(m);
+        verdict = std::move(v);
+        ready.notify_one();
+    });
+    if (!queued) return std::nullopt;
+    std::unique_lock lock(m);
+    ready.wait(lock, [&] { return verdict.has_value(); });
+    return verdict;
+}
+
+void VerifierPool::drain()
+{
+    std::deque<Job> dropped;
     {
         std::unique_lock lock(mutex_);
-        if (running_ >= workers_) {
-            if (waiting_ >= queue_) return std::nullopt;
-            ++waiting_;
-            freed_.wait(lock, [&] { return running_ < workers_; });
-            --waiting_;
-        }
-        ++running_;
+        draining_ = true;
+        dropped.swap(jobs_);
     }
-    struct Release {
-        VerifierPool* pool;
-        ~Release()
-        {
-            std::lock_guard lock(pool->mutex_);
-            --pool->running_;
-            pool->freed_.notify_one();
-        }
-    } release{this};
-    return runVerifier(program_, replay);
+    for (Job& job : dropped)
+        job.done(failed("the server stopped before the replay was verified"));
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0 && jobs_.empty(); });
 }
 
 VerifierPool::Load VerifierPool::load() const
 {
     std::lock_guard lock(mutex_);
-    return {running_, waiting_};
+    return {running_, int(jobs_.size())};
 }

@@ -20,16 +20,20 @@
  *  namespace where the system allows one, and the user of `program.user` (see
  *  sandbox.h). A process killed by SIGSYS broke its system-call filter: Failed.
  *  At most `workers` run at once and at most `queue` more wait; beyond that a run is
- *  turned away at once. */
+ *  turned away at once. A run waiting or being verified holds no thread of its
+ *  submitter: the pool's own `workers` threads start the processes and call back. */
 #pragma once
 
 #include "sandbox.h"
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Verification {
@@ -51,7 +55,8 @@ struct Verification {
     uint32_t gameTime = 0;
     std::string frameHash;
     uint32_t version = 0;
-    std::string game; ///< the game's digest in hexadecimal, when the verifier gives one
+    std::string game;  ///< the game's digest in hexadecimal, when the verifier gives one
+    int64_t cpuMs = 0; ///< CPU time the verifier process used (user and system)
 };
 
 struct VerifierProgram {
@@ -74,10 +79,22 @@ Verification runVerifier(const VerifierProgram& program, const std::string& repl
 class VerifierPool {
   public:
     VerifierPool(VerifierProgram program, int workers, int queue);
+    /** Waits for the verifications running; those still waiting end as Failed. */
+    ~VerifierPool();
+
+    using Done = std::function<void(Verification)>;
+    /** Queues the replay and returns at once; `done` is called on one of the pool's
+     *  threads with the verdict. False (and `done` is never called) when `queue` runs wait
+     *  already or the pool is draining. */
+    bool submit(std::string replay, Done done);
 
     /** Verifies the replay, waiting for a worker when all are busy; nothing when `queue`
      *  runs wait already. */
     std::optional<Verification> verify(const std::string& replay);
+
+    /** Takes no more runs: those waiting end as Failed, and this returns when the running
+     *  ones have been called back. */
+    void drain();
 
     struct Load {
         int running = 0;
@@ -87,11 +104,21 @@ class VerifierPool {
     int workers() const { return workers_; }
 
   private:
+    struct Job {
+        std::string replay;
+        Done done;
+    };
+    void work();
+
     VerifierProgram program_;
     int workers_;
     int queue_;
     mutable std::mutex mutex_;
-    std::condition_variable freed_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
     int running_ = 0;
-    int waiting_ = 0;
+    bool draining_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
 };

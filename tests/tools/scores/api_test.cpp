@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 using json = nlohmann::json;
 
@@ -202,14 +203,15 @@ TEST_P(Api, BoardRefusesBadParameters)
 {
     serve();
     for (const char* query :
-         {"limit=0", "limit=101", "limit=-1", "limit=ten", "limit=", "offset=-1", "offset=1000001",
-          "offset=1e3", "timed=yes", "timed=", "timed=TRUE", "limit=5&limit=6",
+         {"limit=0", "limit=101", "limit=-1", "limit=ten", "limit=", "offset=-1", "offset=10001",
+          "offset=1000001", "offset=1e3", "timed=yes", "timed=", "timed=TRUE", "limit=5&limit=6",
           "limit=99999999999999999999"}) {
         const Reply r = get(std::string("/api/board?") + query);
         EXPECT_EQ(r.status, 400) << query << ": " << r.raw;
         EXPECT_FALSE(r.body.value("error", "").empty()) << query;
     }
-    EXPECT_EQ(get("/api/board?limit=100&offset=1000000&timed=false").status, 200);
+    // Pages end at offset 10000 (--board-max-offset): a deep page costs the database a scan.
+    EXPECT_EQ(get("/api/board?limit=100&offset=10000&timed=false").status, 200);
 }
 
 TEST_P(Api, TimedRunNeedsItsGameTimeOnTheServersClock)
@@ -430,6 +432,102 @@ TEST_P(Api, FullQueueIsTurnedAway)
     first.join();
     second.join();
     EXPECT_EQ(board("timed=false").size(), 2u);
+}
+
+TEST_P(Api, RefusedReplayIsRefusedAgainWithoutBeingPlayed)
+{
+    serveFake({"--verify-cpu", "1"});
+    // A replay that costs its verifier the whole CPU limit.
+    const std::string spinner = fakeReplay({{"act", "spin"}});
+    const auto start = std::chrono::steady_clock::now();
+    const Reply first = submit(spinner);
+    const auto firstTook = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(first.status, 400) << first.raw;
+    EXPECT_GE(firstTook, std::chrono::milliseconds(900));
+    // The same bytes again: the same answer at once, no verifier started.
+    for (int i = 0; i < 3; ++i) {
+        const auto again = std::chrono::steady_clock::now();
+        const Reply second = submit(spinner, "name=XYZ");
+        EXPECT_EQ(second.status, first.status) << second.raw;
+        EXPECT_EQ(second.body, first.body);
+        EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(500));
+    }
+    // A refusal the replay is not to blame for is not remembered.
+    const std::string unnamed = fakeReplay({{"name", ""}, {"nonce", "1"}});
+    EXPECT_EQ(submit(unnamed).status, 400);
+    EXPECT_EQ(submit(unnamed, "name=NEW").status, 201);
+    EXPECT_EQ(get("/healthz").body["verifications"]["running"], 0);
+}
+
+TEST_P(Api, VerificationTimeIsChargedToTheAddress)
+{
+    // Five requests at once and one a second; a second of CPU costs ten more.
+    serveFake({"--verify-cpu", "1", "--rate-limit", "60", "--rate-burst", "5", "--verify-charge-ms",
+               "100"});
+    EXPECT_EQ(submit(fakeReplay({{"act", "spin"}})).status, 400);
+    const Reply after = post("/api/sessions");
+    EXPECT_EQ(after.status, 429) << after.raw;
+    const int retry =
+        std::atoi(httplib::detail::get_header_value(after.headers, "Retry-After", 0, "0"));
+    EXPECT_GE(retry, 5) << after.raw;
+    EXPECT_LE(retry, 61) << after.raw;
+
+    // A cheap verification costs the request alone: four more fit in the burst.
+    serveFake({"--rate-limit", "60", "--rate-burst", "5", "--verify-charge-ms", "100"});
+    for (int i = 0; i < 4; ++i) {
+        const Reply r = submit(fakeReplay({{"name", "CHP"}, {"passes", std::to_string(i + 1)}}));
+        EXPECT_EQ(r.status, 201) << r.raw;
+    }
+    EXPECT_EQ(post("/api/sessions").status, 201);
+}
+
+TEST_P(Api, BodyTypesTheClientsSendAreTaken)
+{
+    serveFake();
+    // The desktop client and the page send application/octet-stream; others send none, or
+    // anything that is not a form.
+    int passes = 0;
+    for (const char* type : {"application/octet-stream", "", "application/x-vemraball-replay",
+                             "text/plain; charset=utf-8"}) {
+        const std::string replay =
+            fakeReplay({{"name", "TYP"}, {"passes", std::to_string(++passes)}});
+        httplib::Headers headers;
+        const auto result =
+            *type ? server->client().Post("/api/runs", replay, type)
+                  : server->client().Post("/api/runs", headers, replay.data(), replay.size(), "");
+        ASSERT_TRUE(result) << type;
+        EXPECT_EQ(result->status, 201) << type << ": " << result->body;
+    }
+}
+
+TEST_P(Api, RunUnderWayWhenTheServerStopsIsAnswered)
+{
+    TempFolder folder;
+    // The fake verifier, as nobody when the tests run as root, looks for the gate here.
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const std::string gate = folder.path() + "/go";
+    serveFake({"--workers", "1"});
+    std::thread run([&] {
+        const Reply r = submit(fakeReplay({{"name", "END"}, {"act", "block " + gate}}));
+        EXPECT_EQ(r.status, 201) << r.raw;
+    });
+    ASSERT_TRUE(waitFor([&] { return get("/healthz").body["verifications"]["running"] == 1; }));
+    const int port = server->port();
+    int status = -1;
+    std::thread stopper([&] { status = server->stop(); });
+    // Stopping: no new connection is taken, and the run being verified is still answered.
+    EXPECT_TRUE(waitFor([&] {
+        const int fd = connectTo(port);
+        if (fd >= 0) close(fd);
+        return fd < 0;
+    }));
+    {
+        std::ofstream(gate) << "go";
+    }
+    run.join();
+    stopper.join();
+    EXPECT_EQ(status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, Api, testing::Values(Backend::SQLite));

@@ -247,9 +247,16 @@ void ServerProcess::kill9()
 
 std::string ServerProcess::log() const { return readFile(logPath_); }
 
-int connectTo(int port)
+int connectTo(int port, const char* source)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        close(fd);
+        return -1;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -262,10 +269,10 @@ int connectTo(int port)
 }
 
 std::string rawExchange(int port, const std::string& bytes, std::chrono::milliseconds limit,
-                        bool* closed)
+                        bool* closed, const char* source)
 {
     if (closed != nullptr) *closed = false;
-    const int fd = connectTo(port);
+    const int fd = connectTo(port, source);
     if (fd < 0) return "";
     size_t sent = 0;
     while (sent < bytes.size()) {

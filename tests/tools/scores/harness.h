@@ -101,14 +101,16 @@ std::string replayFolder();
 /** A made-up replay for the fake verifier: "fake-replay\n" then "key value" lines. */
 std::string fakeReplay(const std::map<std::string, std::string>& fields);
 
-/** Sends raw bytes on a new connection and returns everything the server sent until it
- *  closed the connection (then *closed is set) or `limit` passed. */
+/** Sends raw bytes on a new connection (from the loopback address `source`) and returns
+ *  everything the server sent until it closed the connection (then *closed is set) or
+ *  `limit` passed. */
 std::string rawExchange(int port, const std::string& bytes,
                         std::chrono::milliseconds limit = std::chrono::seconds(30),
-                        bool* closed = nullptr);
+                        bool* closed = nullptr, const char* source = "127.0.0.1");
 
-/** A client socket connected to the server, or -1. */
-int connectTo(int port);
+/** A client socket connected to the server from the address `source` (any of
+ *  127.0.0.0/8 is this machine), or -1. */
+int connectTo(int port, const char* source = "127.0.0.1");
 
 /** The status code of a raw HTTP response, or 0. */
 int rawStatus(const std::string& response);

@@ -8,13 +8,20 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using json = nlohmann::json;
@@ -432,6 +439,69 @@ const HostileCase kCases[] = {
      },
      414,
      "too long"},
+    {"GetWithABody",
+     {},
+     [](ServerProcess& s) {
+         return fromRaw(rawExchange(
+             s.port(), "GET /api/board HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd"));
+     },
+     400,
+     "has no body"},
+    {"MultipartBody",
+     {},
+     [](ServerProcess& s) {
+         const std::string body = "--b\r\nContent-Disposition: form-data; name=\"replay\"; "
+                                  "filename=\"a.vbr\"\r\n\r\n" +
+                                  realReplay("a") + "\r\n--b--\r\n";
+         return fromRaw(
+             rawExchange(s.port(), postRequest("/api/runs",
+                                               "Content-Type: multipart/form-data; boundary=b\r\n"
+                                               "Content-Length: " +
+                                                   std::to_string(body.size()) + "\r\n",
+                                               body)));
+     },
+     415,
+     "form"},
+    {"FormBody",
+     {},
+     [](ServerProcess& s) {
+         return fromResult(
+             s.client().Post("/api/runs", "replay=abc", "application/x-www-form-urlencoded"));
+     },
+     415,
+     "form"},
+    {"BodyInAnUnknownEncoding",
+     {},
+     [](ServerProcess& s) {
+         return fromRaw(rawExchange(
+             s.port(),
+             postRequest("/api/runs", "Content-Encoding: zstd\r\nContent-Length: 4\r\n", "abcd")));
+     },
+     415,
+     "Content-Encoding"},
+    {"HeaderLineFlood",
+     {},
+     [](ServerProcess& s) {
+         std::string request = "GET /api/board HTTP/1.1\r\n";
+         for (int i = 0; i < 5000; ++i)
+             request += "X: y\r\n";
+         return fromRaw(rawExchange(s.port(), request + "\r\n"));
+     },
+     431,
+     "header lines"},
+    {"HeaderTooLarge",
+     {},
+     [](ServerProcess& s) {
+         return fromRaw(rawExchange(s.port(), "GET /api/board HTTP/1.1\r\nCookie: " +
+                                                  std::string(20000, 'c') + "\r\n\r\n"));
+     },
+     431,
+     "larger than the limit of 16384 bytes"},
+    {"BoardPageTooDeep",
+     {},
+     [](ServerProcess& s) { return fromResult(s.client().Get("/api/board?offset=10001")); },
+     400,
+     "from 0 to 10000"},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
@@ -604,6 +674,150 @@ TEST_F(Site, PathsNeverLeaveTheFolder)
     EXPECT_EQ(server->stop(), 0) << server->log();
 }
 
+/** The head of a raw answer, and its body. */
+std::pair<std::string, std::string> split(const std::string& answer)
+{
+    const size_t end = answer.find("\r\n\r\n");
+    if (end == std::string::npos) return {answer, ""};
+    return {answer.substr(0, end + 2), answer.substr(end + 4)};
+}
+
+std::string get(int port, const std::string& path, const std::string& headers = "")
+{
+    return rawExchange(port, "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" +
+                                 headers + "\r\n");
+}
+
+TEST_F(Site, ServesCopiesMadeAheadWhenTheClientTakesThem)
+{
+    std::ofstream(site + "/app.js") << "plain";
+    std::ofstream(site + "/app.js.br") << "brotli";
+    std::ofstream(site + "/app.js.gz") << "gzipped";
+    std::ofstream(site + "/only.css") << "css";
+    std::ofstream(site + "/only.css.gz") << "css-gzipped";
+    std::vector<std::string> args = baseArgs(*db);
+    args.insert(args.end(), {"--site", site});
+    auto server = ServerProcess::start(args);
+    ASSERT_NE(server, nullptr);
+    struct Case {
+        const char* path;
+        const char* acceptEncoding; ///< nullptr: no header
+        const char* body;
+        const char* encoding; ///< "": none
+    };
+    for (const Case& c :
+         {Case{"/app.js", "br, gzip", "brotli", "br"},
+          Case{"/app.js", "gzip, deflate", "gzipped", "gzip"},
+          Case{"/app.js", "br;q=0, gzip;q=0.5", "gzipped", "gzip"},
+          Case{"/app.js", "*", "brotli", "br"}, Case{"/app.js", "identity", "plain", ""},
+          Case{"/app.js", nullptr, "plain", ""},
+          Case{"/only.css", "br, gzip", "css-gzipped", "gzip"},
+          Case{"/only.css", "br", "css", ""}}) {
+        const std::string headers =
+            c.acceptEncoding ? std::string("Accept-Encoding: ") + c.acceptEncoding + "\r\n" : "";
+        const auto [head, body] = split(get(server->port(), c.path, headers));
+        const std::string label =
+            std::string(c.path) + " " + (c.acceptEncoding ? c.acceptEncoding : "-");
+        EXPECT_EQ(rawStatus(head), 200) << label << head;
+        EXPECT_EQ(body, c.body) << label;
+        EXPECT_NE(head.find("Vary: Accept-Encoding\r\n"), std::string::npos) << label << head;
+        if (*c.encoding) {
+            EXPECT_NE(head.find("Content-Encoding: " + std::string(c.encoding) + "\r\n"),
+                      std::string::npos)
+                << label << head;
+        } else {
+            EXPECT_EQ(head.find("Content-Encoding"), std::string::npos) << label << head;
+        }
+        // The type is the file's own, not the copy's.
+        EXPECT_NE(head.find(std::string("Content-Type: ") +
+                            (c.path == std::string("/app.js") ? "text/javascript" : "text/css")),
+                  std::string::npos)
+            << label << head;
+    }
+    // A file without copies says nothing of encodings.
+    const auto [head, body] = split(get(server->port(), "/index.html", "Accept-Encoding: br\r\n"));
+    EXPECT_EQ(head.find("Vary"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Encoding"), std::string::npos) << head;
+}
+
+TEST_F(Site, AnswersOneRangeAndNeverMoreThanTheFile)
+{
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i)
+        bytes.push_back(static_cast<char>('a' + i % 26));
+    std::ofstream(site + "/data.vbr", std::ios::binary) << bytes;
+    std::vector<std::string> args = baseArgs(*db);
+    args.insert(args.end(), {"--site", site});
+    auto server = ServerProcess::start(args);
+    ASSERT_NE(server, nullptr);
+    struct Case {
+        const char* range;
+        int status;
+        size_t from, length;      ///< of the body in the file (206 and 200)
+        const char* contentRange; ///< "": none
+    };
+    for (const Case& c : {
+             Case{"bytes=0-9", 206, 0, 10, "bytes 0-9/1000"},
+             Case{"bytes=990-", 206, 990, 10, "bytes 990-999/1000"},
+             Case{"bytes=-5", 206, 995, 5, "bytes 995-999/1000"},
+             Case{"bytes=-5000", 206, 0, 1000, "bytes 0-999/1000"},
+             Case{"bytes=500-99999999", 206, 500, 500, "bytes 500-999/1000"},
+             Case{"bytes=1000-", 416, 0, 0, "bytes */1000"},
+             Case{"bytes=-0", 416, 0, 0, "bytes */1000"},
+             // Several ranges, malformed ones and other units: the whole file, once.
+             Case{"bytes=0-0,0-0,0-999,0-999", 200, 0, 1000, ""},
+             Case{"bytes=5-1", 200, 0, 1000, ""},
+             Case{"bytes=x-y", 200, 0, 1000, ""},
+             Case{"pages=1-2", 200, 0, 1000, ""},
+         }) {
+        const auto [head, body] =
+            split(get(server->port(), "/data.vbr", std::string("Range: ") + c.range + "\r\n"));
+        EXPECT_EQ(rawStatus(head), c.status) << c.range << head;
+        if (c.status != 416) {
+            EXPECT_EQ(body, bytes.substr(c.from, c.length)) << c.range;
+            EXPECT_NE(head.find("Content-Type: application/octet-stream"), std::string::npos);
+        }
+        if (*c.contentRange) {
+            EXPECT_NE(head.find(std::string("Content-Range: ") + c.contentRange + "\r\n"),
+                      std::string::npos)
+                << c.range << head;
+        } else {
+            EXPECT_EQ(head.find("Content-Range"), std::string::npos) << c.range << head;
+        }
+    }
+    // HEAD: the headers of the whole file, no body.
+    const std::string head = rawExchange(
+        server->port(), "HEAD /data.vbr HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(rawStatus(head), 200) << head;
+    EXPECT_NE(head.find("Content-Length: 1000\r\n"), std::string::npos) << head;
+    EXPECT_EQ(split(head).second, "");
+}
+
+TEST_F(Site, KeepsTheConnectionForTheNextRequestUntilAnError)
+{
+    std::vector<std::string> args = baseArgs(*db);
+    args.insert(args.end(), {"--site", site});
+    auto server = ServerProcess::start(args);
+    ASSERT_NE(server, nullptr);
+    // Three requests at once on one connection: two answered in turn, and the third, a
+    // refusal, ends the connection; what follows it is not read.
+    bool closed = false;
+    const std::string answers = rawExchange(server->port(),
+                                            "GET /sub/page.html HTTP/1.1\r\nHost: x\r\n\r\n"
+                                            "GET /api/board HTTP/1.1\r\nHost: x\r\n\r\n"
+                                            "GET /missing HTTP/1.1\r\nHost: x\r\n\r\n"
+                                            "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n",
+                                            std::chrono::seconds(10), &closed);
+    EXPECT_TRUE(closed);
+    std::vector<int> statuses;
+    for (size_t at = answers.find("HTTP/1.1 "); at != std::string::npos;
+         at = answers.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(std::atoi(answers.c_str() + at + 9));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 404})) << answers;
+    EXPECT_NE(answers.find("page"), std::string::npos);
+    EXPECT_EQ(answers.find("<title>game</title>"), std::string::npos);
+}
+
 TEST_F(Site, MissingFolderIsAnError)
 {
     std::vector<std::string> args = baseArgs(*db);
@@ -734,6 +948,332 @@ TEST_F(SlowClients, ThatDoNotReadAreCutOffByTheWriteTimeout)
     close(fd);
     EXPECT_LT(received, size);
     EXPECT_EQ(server->client().Get("/healthz")->status, 200);
+}
+
+} // namespace
+
+namespace {
+
+/** The resident memory of a process, in kB (0 when it cannot be read). */
+long residentKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+bool readable(int fd, int timeoutMs)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeoutMs) > 0;
+}
+
+/** Whether the server closed the connection: it is readable and gives no byte (or a
+ *  reset). What it sent before the end is added to *answer. */
+bool closedByServer(int fd, std::string* answer = nullptr)
+{
+    char buffer[4096];
+    while (readable(fd, 0)) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        if (answer != nullptr) answer->append(buffer, static_cast<size_t>(n));
+    }
+    return false;
+}
+
+/** An honest player at another address (127.0.0.2) reading the board over and over while
+ *  an attack runs: how many reads, how many failed, and the slowest. */
+class HonestClient {
+  public:
+    explicit HonestClient(int port)
+        : thread_([this, port] {
+              std::unique_lock lock(mutex_);
+              while (!stopping_) {
+                  lock.unlock();
+                  const auto start = std::chrono::steady_clock::now();
+                  const std::string answer = rawExchange(
+                      port, "GET /api/board HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                      std::chrono::seconds(5), nullptr, "127.0.0.2");
+                  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start);
+                  lock.lock();
+                  ++reads_;
+                  if (rawStatus(answer) != 200) ++failures_;
+                  slowest_ = std::max(slowest_, took);
+                  wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping_; });
+              }
+          })
+    {
+    }
+    ~HonestClient() { finish(); }
+
+    struct Result {
+        int reads = 0;
+        int failures = 0;
+        std::chrono::milliseconds slowest{0};
+    };
+    Result finish()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return {reads_, failures_, slowest_};
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    int reads_ = 0;
+    int failures_ = 0;
+    std::chrono::milliseconds slowest_{0};
+    std::thread thread_;
+};
+
+/** The number of connections the server holds, from its /healthz (asked from 127.0.0.2). */
+int openConnections(int port)
+{
+    const std::string answer =
+        rawExchange(port, "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                    std::chrono::seconds(5), nullptr, "127.0.0.2");
+    const size_t start = answer.find("\r\n\r\n");
+    if (start == std::string::npos) return -1;
+    const json health = json::parse(answer.substr(start + 4), nullptr, false);
+    if (!health.is_object()) return -1;
+    return health["connections"].value("open", -1);
+}
+
+void closeAll(std::vector<int>& fds)
+{
+    for (const int fd : fds)
+        close(fd);
+    fds.clear();
+}
+
+constexpr size_t kBigFile = 838 * 1024;
+
+struct Attack {
+    const char* name;
+    /** Runs the attack from 127.0.0.1 for a bounded time and checks what it was answered. */
+    std::function<void(ServerProcess&)> run;
+};
+
+const Attack kAttacks[] = {
+    {"SlowHeaders",
+     [](ServerProcess& s) {
+         // A byte of the head every 300 ms, on 200 connections: each is let go when its head
+         // is not whole 2 s (--head-timeout) after its first byte.
+         std::vector<int> fds;
+         for (int i = 0; i < 200; ++i) {
+             const int fd = connectTo(s.port());
+             ASSERT_GE(fd, 0);
+             send(fd, "GET /api/board HTTP/1.1\r\n", 25, MSG_NOSIGNAL);
+             fds.push_back(fd);
+         }
+         const auto start = std::chrono::steady_clock::now();
+         std::vector<bool> closed(fds.size(), false);
+         size_t left = fds.size();
+         while (left > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
+             for (size_t i = 0; i < fds.size(); ++i) {
+                 if (closed[i]) continue;
+                 std::string answer;
+                 if (closedByServer(fds[i], &answer) || send(fds[i], "X", 1, MSG_NOSIGNAL) < 0) {
+                     EXPECT_TRUE(answer.empty()) << answer;
+                     closed[i] = true;
+                     --left;
+                 }
+             }
+             readable(fds[0], 300);
+         }
+         const auto took = std::chrono::steady_clock::now() - start;
+         EXPECT_EQ(left, 0u) << "connections still held";
+         EXPECT_LT(took, std::chrono::seconds(5));
+         closeAll(fds);
+     }},
+    {"IdleConnections",
+     [](ServerProcess& s) {
+         // 500 connections that send nothing: held without a thread each, and let go
+         // after 3 s (--idle-timeout).
+         std::vector<int> fds;
+         for (int i = 0; i < 500; ++i) {
+             const int fd = connectTo(s.port());
+             ASSERT_GE(fd, 0);
+             fds.push_back(fd);
+         }
+         EXPECT_TRUE(
+             waitFor([&] { return openConnections(s.port()) >= 500; }, std::chrono::seconds(3)));
+         EXPECT_TRUE(waitFor(
+             [&] {
+                 return std::all_of(fds.begin(), fds.end(),
+                                    [](int fd) { return closedByServer(fd); });
+             },
+             std::chrono::seconds(8)));
+         closeAll(fds);
+     }},
+    {"HeaderLineFlood",
+     [](ServerProcess& s) {
+         // Eight connections of header lines as fast as they go: each is answered 431 after
+         // the 100th line, and the server's memory does not grow with them.
+         const long before = residentKb(s.pid());
+         std::vector<std::thread> floods;
+         std::atomic<int> refused{0};
+         for (int i = 0; i < 8; ++i) {
+             floods.emplace_back([&] {
+                 const int fd = connectTo(s.port());
+                 if (fd < 0) return;
+                 send(fd, "GET /api/board HTTP/1.1\r\n", 25, MSG_NOSIGNAL);
+                 std::string lines;
+                 for (int n = 0; n < 200; ++n)
+                     lines += "X-Flood: yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\r\n";
+                 std::string answer;
+                 const auto start = std::chrono::steady_clock::now();
+                 while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+                     if (send(fd, lines.data(), lines.size(), MSG_NOSIGNAL) < 0) break;
+                     if (closedByServer(fd, &answer)) break;
+                 }
+                 waitFor([&] { return closedByServer(fd, &answer); }, std::chrono::seconds(3));
+                 if (rawStatus(answer) == 431) ++refused;
+                 close(fd);
+             });
+         }
+         for (std::thread& t : floods)
+             t.join();
+         EXPECT_EQ(refused, 8);
+         EXPECT_LT(residentKb(s.pid()) - before, 16 * 1024);
+     }},
+    {"RangeFlood",
+     [](ServerProcess& s) {
+         // Thousands of ranges in one header: the header is ignored and the file is sent
+         // once, never more bytes than it holds.
+         std::string ranges = "bytes=0-";
+         while (ranges.size() < 8000)
+             ranges += ",0-";
+         const long before = residentKb(s.pid());
+         std::vector<std::thread> floods;
+         std::atomic<int> whole{0};
+         for (int i = 0; i < 20; ++i) {
+             floods.emplace_back([&] {
+                 const std::string answer = rawExchange(
+                     s.port(), "GET /big.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\nRange: " +
+                                   ranges + "\r\n\r\n");
+                 const size_t body = answer.find("\r\n\r\n");
+                 if (rawStatus(answer) == 200 && body != std::string::npos &&
+                     answer.size() - body - 4 == kBigFile)
+                     ++whole;
+             });
+         }
+         for (std::thread& t : floods)
+             t.join();
+         EXPECT_EQ(whole, 20);
+         EXPECT_LT(residentKb(s.pid()) - before, 16 * 1024);
+     }},
+    {"OverlongRequestLines",
+     [](ServerProcess& s) {
+         for (int i = 0; i < 50; ++i) {
+             bool closed = false;
+             const std::string answer = rawExchange(s.port(), "GET /" + std::string(64 * 1024, 'a'),
+                                                    std::chrono::seconds(5), &closed);
+             EXPECT_EQ(rawStatus(answer), 414) << answer.substr(0, 200);
+             EXPECT_TRUE(closed);
+         }
+     }},
+    {"MultipartBodies",
+     [](ServerProcess& s) {
+         const std::string body = "--b\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\n" +
+                                  std::string(3000, 'x') + "\r\n--b--\r\n";
+         for (int i = 0; i < 50; ++i) {
+             const std::string answer = rawExchange(
+                 s.port(), postRequest("/api/runs",
+                                       "Content-Type: multipart/form-data; boundary=b\r\n"
+                                       "Content-Length: " +
+                                           std::to_string(body.size()) + "\r\n",
+                                       body));
+             EXPECT_EQ(rawStatus(answer), 415) << answer;
+         }
+     }},
+};
+
+void PrintTo(const Attack& attack, std::ostream* out) { *out << attack.name; }
+
+class OpenInternet : public testing::TestWithParam<Attack> {};
+
+TEST_P(OpenInternet, AnHonestClientIsServedWithinASecondMeanwhile)
+{
+    TempFolder folder;
+    fs::create_directories(folder.path() + "/site");
+    std::ofstream(folder.path() + "/site/big.bin", std::ios::binary) << std::string(kBigFile, 'r');
+    TestDatabase db(Backend::SQLite);
+    std::vector<std::string> args = baseArgs(db);
+    args.insert(args.end(),
+                {"--site", folder.path() + "/site", "--head-timeout", "2", "--read-timeout", "2",
+                 "--idle-timeout", "3", "--max-connections-per-address", "2000"});
+    auto server = ServerProcess::start(args);
+    ASSERT_NE(server, nullptr);
+    HonestClient honest(server->port());
+    // Again and again for a second and a half at least (a few rounds of the quick ones).
+    const auto start = std::chrono::steady_clock::now();
+    int rounds = 0;
+    do {
+        GetParam().run(*server);
+        ++rounds;
+    } while (!HasFatalFailure() && rounds < 20 &&
+             std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500));
+    const HonestClient::Result result = honest.finish();
+    EXPECT_GE(result.reads, 3);
+    EXPECT_EQ(result.failures, 0);
+    EXPECT_LT(result.slowest, std::chrono::seconds(1));
+    EXPECT_EQ(server->stop(), 0) << server->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, OpenInternet, testing::ValuesIn(kAttacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionCaps, ConnectionsBeyondTheCapsAreClosedAtOnce)
+{
+    TestDatabase db(Backend::SQLite);
+    std::vector<std::string> args = baseArgs(db);
+    args.insert(args.end(), {"--max-connections-per-address", "20", "--max-connections", "30",
+                             "--idle-timeout", "60"});
+    auto server = ServerProcess::start(args);
+    ASSERT_NE(server, nullptr);
+    std::vector<int> held;
+    for (int i = 0; i < 20; ++i)
+        held.push_back(connectTo(server->port()));
+    ASSERT_TRUE(
+        waitFor([&] { return openConnections(server->port()) == 21; }, std::chrono::seconds(5)));
+    // One more from the same address: closed before anything is read, and answered nothing.
+    bool closed = false;
+    const auto start = std::chrono::steady_clock::now();
+    std::string answer = rawExchange(server->port(), "GET /api/board HTTP/1.1\r\nHost: x\r\n\r\n",
+                                     std::chrono::seconds(5), &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Another address is served, up to the cap of all connections.
+    EXPECT_EQ(rawStatus(rawExchange(server->port(),
+                                    "GET /api/board HTTP/1.1\r\nHost: x\r\nConnection: "
+                                    "close\r\n\r\n",
+                                    std::chrono::seconds(5), nullptr, "127.0.0.2")),
+              200);
+    std::vector<int> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(connectTo(server->port(), "127.0.0.3"));
+    ASSERT_TRUE(waitFor([&] {
+        bool gone = false;
+        const std::string a = rawExchange(server->port(), "GET /healthz HTTP/1.1\r\n\r\n",
+                                          std::chrono::seconds(2), &gone, "127.0.0.4");
+        return gone && a.empty();
+    }));
+    // Room again once connections end.
+    closeAll(held);
+    EXPECT_TRUE(waitFor([&] { return openConnections(server->port()) == 11; }));
+    closeAll(others);
+    EXPECT_EQ(server->stop(), 0) << server->log();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // proxies, the rate limiter, and verifier processes under their limits.
 #include "client_address.h"
 #include "harness.h"
+#include "http_server.h"
 #include "names.h"
 #include "rate_limit.h"
 #include "settings.h"
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -205,6 +208,68 @@ TEST(RateLimiter, BurstThenSteadyRatePerClient)
     EXPECT_FALSE(limiter.take("a", t0 + std::chrono::milliseconds(1000), &retry));
 }
 
+TEST(RateLimiter, ChargesWorkAfterTheRequestDownToAMinutesDebt)
+{
+    RateLimiter limiter(60, 3); // one a second after a burst of three
+    const auto t0 = RateLimiter::Clock::time_point{} + std::chrono::hours(1);
+    int retry = 0;
+    EXPECT_TRUE(limiter.take("a", t0, &retry));
+    // Work worth 10 more: two seconds of debt past the two left.
+    limiter.charge("a", 10, t0);
+    EXPECT_FALSE(limiter.take("a", t0, &retry));
+    EXPECT_EQ(retry, 9);
+    EXPECT_FALSE(limiter.take("a", t0 + std::chrono::seconds(8), &retry));
+    EXPECT_TRUE(limiter.take("a", t0 + std::chrono::seconds(9), &retry));
+    // The debt stops at a minute's allowance, however much is charged.
+    limiter.charge("a", 1e9, t0 + std::chrono::seconds(9));
+    EXPECT_FALSE(limiter.take("a", t0 + std::chrono::seconds(69), &retry));
+    EXPECT_TRUE(limiter.take("a", t0 + std::chrono::seconds(70), &retry));
+    // Others are not charged.
+    EXPECT_TRUE(limiter.take("b", t0, &retry));
+}
+
+TEST(RefusedReplays, KeepsTheMostRecentlyUsed)
+{
+    RefusedReplays memory(3);
+    const auto digest = [](int i) { return sha256("replay " + std::to_string(i)); };
+    for (int i = 0; i < 3; ++i)
+        memory.remember(digest(i), {400, "reason " + std::to_string(i)});
+    // Looking one up makes it the newest; the oldest goes when a fourth comes.
+    ASSERT_TRUE(memory.find(digest(0)));
+    memory.remember(digest(3), {422, "reason 3"});
+    EXPECT_EQ(memory.size(), 3u);
+    EXPECT_FALSE(memory.find(digest(1)));
+    const auto kept = memory.find(digest(0));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->status, 400);
+    EXPECT_EQ(kept->reason, "reason 0");
+    EXPECT_EQ(memory.find(digest(3))->status, 422);
+    // Remembered again: the newer answer.
+    memory.remember(digest(2), {400, "again"});
+    EXPECT_EQ(memory.find(digest(2))->reason, "again");
+    EXPECT_EQ(memory.size(), 3u);
+}
+
+TEST(PercentDecode, Cases)
+{
+    struct Case {
+        const char* in;
+        bool plus;
+        bool ok;
+        std::string out;
+    };
+    for (const Case& c :
+         {Case{"a%20b", false, true, "a b"}, Case{"a+b", true, true, "a b"},
+          Case{"a+b", false, true, "a+b"}, Case{"%2e%2E", false, true, ".."},
+          Case{"%00", false, true, std::string(1, '\0')}, Case{"%", false, false, ""},
+          Case{"%2", false, false, ""}, Case{"a%zz", false, false, ""},
+          Case{"%c3%a9", false, true, "\xc3\xa9"}}) {
+        std::string out;
+        EXPECT_EQ(percentDecode(c.in, c.plus, &out), c.ok) << c.in;
+        if (c.ok) EXPECT_EQ(out, c.out) << c.in;
+    }
+}
+
 TEST(RateLimiter, HoldsBoundedClients)
 {
     RateLimiter limiter(60, 2, 100);
@@ -371,6 +436,66 @@ TEST(VerifierPool, BoundsRunningAndWaiting)
     EXPECT_EQ(second->kind, Verification::Verified);
     EXPECT_EQ(pool.load().running, 0);
     EXPECT_TRUE(pool.verify(fakeReplay({})).has_value());
+}
+
+TEST(VerifierPool, SubmitReturnsAtOnceAndCallsBack)
+{
+    TempFolder folder;
+    const std::string gate = folder.path() + "/go";
+    VerifierPool pool(fake(1), 1, 1);
+    std::mutex mutex;
+    std::vector<Verification> verdicts;
+    const auto keep = [&](Verification v) {
+        std::lock_guard lock(mutex);
+        verdicts.push_back(std::move(v));
+    };
+    // Both return while the first is blocked in its verifier; the third finds the queue full.
+    ASSERT_TRUE(pool.submit(fakeReplay({{"act", "block " + gate}, {"score", "1"}}), keep));
+    ASSERT_TRUE(waitFor([&] { return pool.load().running == 1; }));
+    ASSERT_TRUE(pool.submit(fakeReplay({{"act", "spin"}}), keep));
+    EXPECT_EQ(pool.load().waiting, 1);
+    EXPECT_FALSE(pool.submit(fakeReplay({}), keep));
+    {
+        std::ofstream(gate) << "go";
+    }
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(mutex);
+        return verdicts.size() == 2;
+    }));
+    EXPECT_EQ(verdicts[0].kind, Verification::Verified);
+    EXPECT_EQ(verdicts[0].score, 1u);
+    // The second spun until its CPU limit of 1 s: that is the CPU time it reports.
+    EXPECT_EQ(verdicts[1].kind, Verification::TooSlow);
+    EXPECT_GE(verdicts[1].cpuMs, 900);
+    EXPECT_LT(verdicts[1].cpuMs, 5000);
+}
+
+TEST(VerifierPool, DrainEndsTheWaitingAndWaitsForTheRunning)
+{
+    TempFolder folder;
+    const std::string gate = folder.path() + "/go";
+    VerifierPool pool(fake(), 1, 2);
+    std::atomic<int> done{0};
+    std::vector<Verification::Kind> kinds(2);
+    ASSERT_TRUE(pool.submit(fakeReplay({{"act", "block " + gate}}), [&](Verification v) {
+        kinds[0] = v.kind;
+        ++done;
+    }));
+    ASSERT_TRUE(waitFor([&] { return pool.load().running == 1; }));
+    ASSERT_TRUE(pool.submit(fakeReplay({}), [&](Verification v) {
+        kinds[1] = v.kind;
+        ++done;
+    }));
+    std::thread opener([&] {
+        waitFor([&] { return done == 1; });
+        std::ofstream(gate) << "go";
+    });
+    pool.drain();
+    opener.join();
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(kinds[1], Verification::Failed); // never started
+    EXPECT_EQ(kinds[0], Verification::Verified);
+    EXPECT_FALSE(pool.submit(fakeReplay({}), [](Verification) {}));
 }
 
 } // namespace
