@@ -107,6 +107,8 @@ void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direct
     if (kBegin >= kEnd) return;
     uint32_t d = depth + static_cast<uint32_t>(kBegin) * step;
     const int64_t column = first + direction * kBegin;
+    const int64_t lastColumn = first + direction * (kEnd - 1);
+    r.markDepth(std::min(column, lastColumn), std::max(column, lastColumn), y, y);
     const int64_t offset = column * r.pixelStepX + y * r.pixelStepY;
     const int64_t stride = static_cast<int64_t>(direction) * r.pixelStepX;
     uint16_t* frame = r.frameOrigin + offset;

@@ -92,6 +92,7 @@ void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int 
     h = fitRun(sourceY, h, walkY, surface->height);
     if (w <= 0 || h <= 0) return;
 
+    markDepth(left, left + w - 1, top, top + h - 1);
     const bool keyed = key != NoColourKey;
     const int64_t rowStart = left * pixelStepX + top * pixelStepY;
     int64_t row = sourceY;
