@@ -2,9 +2,10 @@
  *
  *  Every rectangle blit goes through one validation and clipping step (`clipBlit`) and one
  *  row walk (`walkRows`); the operations differ only in the small pixel rule they pass in.
- *  When the destination's pixels lie side by side (xStep 1) the rows are walked as plain
- *  arrays, which the compiler turns into vector code; the rules are written without
- *  branches so that this works for the keyed and blended ones too. */
+ *  When the destination's pixels lie side by side (xStep 1) the rows are walked eight
+ *  pixels at a time with each rule's lane-by-lane form (the compiler's vector extension),
+ *  the rest of a row one pixel at a time; the rules have no branches, and both forms give
+ *  the same pixels. */
 #include "gfx2d/surface.h"
 
 #include "platform/numeric.h"
@@ -13,7 +14,31 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+/** Eight pixels side by side, computed lane by lane with the integer rules of the scalar
+ *  code (the compiler's vector extension: SSE2, WebAssembly SIMD, or plain code). */
+using Pixels8 = uint16_t __attribute__((vector_size(16)));
+constexpr int kLanes = 8;
+
+inline Pixels8 load8(const uint16_t* p)
+{
+    Pixels8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store8(uint16_t* p, Pixels8 v) { std::memcpy(p, &v, sizeof v); }
+
+/** Lanes where `mask` is all ones take `yes`, the others `no`. */
+inline Pixels8 select8(Pixels8 mask, Pixels8 yes, Pixels8 no)
+{
+    return (yes & mask) | (no & ~mask);
+}
 
 /** A validated, clipped blit: the destination and source top-left pixels and the size. */
 struct BlitRect {
@@ -85,13 +110,13 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, 
 
     for (int j = 0; j < r.h; ++j) {
         if (xStep == 1) {
-            if constexpr (Rule::kMasked) {
-                for (int i = 0; i < w; ++i)
-                    d[i] = rule(d[i], s[i], m[i]);
-            } else {
-                for (int i = 0; i < w; ++i)
-                    d[i] = rule(d[i], s[i], 0);
-            }
+            // Eight pixels at a time, then the rest one by one.
+            int i = 0;
+            for (; i + kLanes <= w; i += kLanes)
+                store8(d + i, rule.eight(load8(d + i), load8(s + i),
+                                         Rule::kMasked ? load8(m + i) : Pixels8{}));
+            for (; i < w; ++i)
+                d[i] = rule(d[i], s[i], Rule::kMasked ? m[i] : uint16_t(0));
         } else {
             uint16_t* p = d;
             for (int i = 0; i < w; ++i, p += xStep)
@@ -113,8 +138,11 @@ struct Rgb555 {
     static constexpr uint16_t kRedMax = 31, kGreenMax = 31, kBlueMax = 31;
 };
 
-/** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, as a
- *  high-half multiply and a shift, which the compiler vectorises in 16-bit lanes. */
+/** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, in two
+ *  exact forms each: a high-half multiply and a shift (where the machine has a 16-bit
+ *  high-half multiply, as SSE2 does), and 16-bit adds and shifts whose sums stay below 2^14
+ *  (everywhere else, WebAssembly included). Both give the same quotient for every
+ *  numerator a mix can make (checked below), so every build draws the same pixels. */
 constexpr uint16_t div255(uint16_t x)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 32897u) >> 16) >> 7);
@@ -122,6 +150,14 @@ constexpr uint16_t div255(uint16_t x)
 constexpr uint16_t div31(uint16_t x)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 33826u) >> 16) >> 4);
+}
+constexpr uint16_t div255Adds(uint16_t x)
+{
+    return static_cast<uint16_t>(uint16_t(x + 1 + (x >> 8)) >> 8);
+}
+constexpr uint16_t div31Adds(uint16_t x)
+{
+    return static_cast<uint16_t>(uint16_t(x + ((x + 32) >> 5) + ((x + 32) >> 10)) >> 5);
 }
 
 /** Checks a quotient against plain division over every numerator a mix can make. */
@@ -133,11 +169,37 @@ constexpr bool dividesExactly(uint16_t (*divide)(uint16_t), uint32_t divisor)
 }
 static_assert(dividesExactly(div255, 255));
 static_assert(dividesExactly(div31, 31));
+static_assert(dividesExactly(div255Adds, 255));
+static_assert(dividesExactly(div31Adds, 31));
+
+/** The same quotients, eight lanes at a time. */
+struct Divide255 {
+    static uint16_t one(uint16_t x) { return div255(x); }
+    static Pixels8 eight(Pixels8 x)
+    {
+#if defined(__SSE2__)
+        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(32897)))) >> 7;
+#else
+        return (x + 1 + (x >> 8)) >> 8;
+#endif
+    }
+};
+struct Divide31 {
+    static uint16_t one(uint16_t x) { return div31(x); }
+    static Pixels8 eight(Pixels8 x)
+    {
+#if defined(__SSE2__)
+        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(33826)))) >> 4;
+#else
+        return (x + ((x + 32) >> 5) + ((x + 32) >> 10)) >> 5;
+#endif
+    }
+};
 
 /** Mixes two pixels channel by channel: floor(S * a / scale) + floor(D * b / scale) with
  *  b = scale - a, each term truncated on its own. The sum never exceeds the channel's
  *  maximum, so the channels can be put back with a plain OR. */
-template <class Layout, uint16_t (*Divide)(uint16_t)>
+template <class Layout, class Divide>
 inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
 {
     const uint16_t sr = (s >> Layout::kRedShift) & Layout::kRedMax;
@@ -146,11 +208,29 @@ inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
     const uint16_t dr = (d >> Layout::kRedShift) & Layout::kRedMax;
     const uint16_t dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
     const uint16_t db = d & Layout::kBlueMax;
-    const uint16_t r = Divide(uint16_t(sr * a)) + Divide(uint16_t(dr * b));
-    const uint16_t g = Divide(uint16_t(sg * a)) + Divide(uint16_t(dg * b));
-    const uint16_t bl = Divide(uint16_t(sb * a)) + Divide(uint16_t(db * b));
+    const uint16_t r = Divide::one(uint16_t(sr * a)) + Divide::one(uint16_t(dr * b));
+    const uint16_t g = Divide::one(uint16_t(sg * a)) + Divide::one(uint16_t(dg * b));
+    const uint16_t bl = Divide::one(uint16_t(sb * a)) + Divide::one(uint16_t(db * b));
     return static_cast<uint16_t>((r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl);
 }
+
+/** mix for eight pixels, with the opacities a and b of each lane. */
+template <class Layout, class Divide>
+inline Pixels8 mix8(Pixels8 s, Pixels8 d, Pixels8 a, Pixels8 b)
+{
+    const Pixels8 sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 sb = s & Layout::kBlueMax;
+    const Pixels8 dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 db = d & Layout::kBlueMax;
+    const Pixels8 r = Divide::eight(sr * a) + Divide::eight(dr * b);
+    const Pixels8 g = Divide::eight(sg * a) + Divide::eight(dg * b);
+    const Pixels8 bl = Divide::eight(sb * a) + Divide::eight(db * b);
+    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+}
+
+inline Pixels8 splat8(uint16_t v) { return Pixels8{} + v; }
 
 // Pixel rules. Each returns the new destination pixel. Keys are 16-bit here: a key above
 // 0xFFFF never matches a pixel, so those calls take the unkeyed rule instead.
@@ -158,12 +238,17 @@ inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
 struct Copy {
     static constexpr bool kMasked = false;
     uint16_t operator()(uint16_t, uint16_t s, uint16_t) const { return s; }
+    Pixels8 eight(Pixels8, Pixels8 s, Pixels8) const { return s; }
 };
 
 struct KeyedCopy {
     static constexpr bool kMasked = false;
     uint16_t key;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const { return s == key ? d : s; }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
+    {
+        return select8(Pixels8(s == splat8(key)), d, s);
+    }
 };
 
 template <class Layout> struct Blend {
@@ -171,7 +256,11 @@ template <class Layout> struct Blend {
     uint16_t a;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
-        return mix<Layout, div255>(s, d, a, uint16_t(255 - a));
+        return mix<Layout, Divide255>(s, d, a, uint16_t(255 - a));
+    }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
+    {
+        return mix8<Layout, Divide255>(s, d, splat8(a), splat8(uint16_t(255 - a)));
     }
 };
 
@@ -181,8 +270,13 @@ template <class Layout> struct KeyedBlend {
     uint16_t key;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
-        const uint16_t mixed = mix<Layout, div255>(s, d, a, uint16_t(255 - a));
+        const uint16_t mixed = mix<Layout, Divide255>(s, d, a, uint16_t(255 - a));
         return s == key ? d : mixed;
+    }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
+    {
+        const Pixels8 mixed = mix8<Layout, Divide255>(s, d, splat8(a), splat8(uint16_t(255 - a)));
+        return select8(Pixels8(s == splat8(key)), d, mixed);
     }
 };
 
@@ -193,7 +287,12 @@ template <class Layout> struct Masked {
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t m) const
     {
         const uint16_t opacity = m & 0x1F;
-        return mix<Layout, div31>(s, d, opacity, uint16_t(31 - opacity));
+        return mix<Layout, Divide31>(s, d, opacity, uint16_t(31 - opacity));
+    }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8 m) const
+    {
+        const Pixels8 opacity = m & 0x1F;
+        return mix8<Layout, Divide31>(s, d, opacity, 31 - opacity);
     }
 };
 
