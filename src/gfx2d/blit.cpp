@@ -3,12 +3,14 @@
  *  Every rectangle blit goes through one validation and clipping step (`clipBlit`) and one
  *  row walk (`walkRows`); the operations differ only in the small pixel rule they pass in.
  *  When the destination's pixels lie side by side (xStep 1) the rows are walked eight
- *  pixels at a time with each rule's lane-by-lane form (the compiler's vector extension),
+ *  pixels at a time with each rule's lane-by-lane form (lanes.h),
  *  the rest of a row one pixel at a time; the rules have no branches, and both forms give
  *  the same pixels. */
 #include "gfx2d/surface.h"
 
 #include "platform/numeric.h"
+
+#include "gfx2d/lanes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,25 +22,12 @@
 
 namespace {
 
-/** Eight pixels side by side, computed lane by lane with the integer rules of the scalar
- *  code (the compiler's vector extension: SSE2, WebAssembly SIMD, or plain code). */
-using Pixels8 = uint16_t __attribute__((vector_size(16)));
-constexpr int kLanes = 8;
-
-inline Pixels8 load8(const uint16_t* p)
-{
-    Pixels8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store8(uint16_t* p, Pixels8 v) { std::memcpy(p, &v, sizeof v); }
-
-/** Lanes where `mask` is all ones take `yes`, the others `no`. */
-inline Pixels8 select8(Pixels8 mask, Pixels8 yes, Pixels8 no)
-{
-    return (yes & mask) | (no & ~mask);
-}
+using lanes::kLanes;
+using lanes::load8;
+using lanes::Pixels8;
+using lanes::select8;
+using lanes::splat8;
+using lanes::store8;
 
 /** A validated, clipped blit: the destination and source top-left pixels and the size. */
 struct BlitRect {
@@ -229,8 +218,6 @@ inline Pixels8 mix8(Pixels8 s, Pixels8 d, Pixels8 a, Pixels8 b)
     const Pixels8 bl = Divide::eight(sb * a) + Divide::eight(db * b);
     return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
 }
-
-inline Pixels8 splat8(uint16_t v) { return Pixels8{} + v; }
 
 // Pixel rules. Each returns the new destination pixel. Keys are 16-bit here: a key above
 // 0xFFFF never matches a pixel, so those calls take the unkeyed rule instead.

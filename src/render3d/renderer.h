@@ -9,6 +9,7 @@
 #include "render3d/math3d.h"
 
 #include <cstdint>
+#include <vector>
 
 struct Surface;
 
@@ -137,6 +138,10 @@ class Renderer3D {
 
   private:
     void forgetDrawnDepth();
+    /** The sprites' work rows: the source column of each pixel of a row, and the row's
+     *  texels. */
+    std::vector<int32_t> spriteColumns;
+    std::vector<uint16_t> spriteTexels;
     /** The rectangle of depth written since the last clear; empty when left > right. */
     int64_t drawnLeft = 0, drawnRight = -1, drawnTop = 0, drawnBottom = -1;
     /** Whether the depth may differ from DepthFar outside that rectangle (before the first
