@@ -5,6 +5,7 @@
 #include "platform/pixel565.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -116,10 +117,10 @@ void Renderer3D::clearFrameColour()
 
 void Renderer3D::forgetDrawnDepth()
 {
-    drawnLeft = 0;
-    drawnRight = -1;
-    drawnTop = 0;
-    drawnBottom = -1;
+    drawnLeft = INT64_MAX;
+    drawnRight = INT64_MIN;
+    drawnTop = INT64_MAX;
+    drawnBottom = INT64_MIN;
     depthUnknown = false;
 }
 

@@ -143,7 +143,8 @@ class Renderer3D {
     std::vector<int32_t> spriteColumns;
     std::vector<uint16_t> spriteTexels;
     /** The rectangle of depth written since the last clear; empty when left > right. */
-    int64_t drawnLeft = 0, drawnRight = -1, drawnTop = 0, drawnBottom = -1;
+    int64_t drawnLeft = INT64_MAX, drawnRight = INT64_MIN, drawnTop = INT64_MAX,
+            drawnBottom = INT64_MIN;
     /** Whether the depth may differ from DepthFar outside that rectangle (before the first
      *  clear the buffer holds zeros). */
     bool depthUnknown = true;

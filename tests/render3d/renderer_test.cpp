@@ -154,6 +154,23 @@ TEST(Renderer3D, ClearDrawnDepthForgetsEveryDepthWritten)
     }
 }
 
+TEST(Renderer3D, ClearDrawnDepthLeavesWhatWasNotDrawn)
+{
+    using rtest::screenVertex;
+    AttachedRenderer r;
+    const Vertex v[3] = {screenVertex(100, 150, 50), screenVertex(130, 150, 50),
+                         screenVertex(110, 190, 50)};
+    r->drawTriangles(v, 3, 3);
+    ASSERT_GT(r.writtenPixels(), 0);
+    // Depth that the triangle's rows and columns do not reach is not touched.
+    r->depthOrigin[0] = 5;
+    r->depthOrigin[239 + 319 * 240] = 6;
+    r->depthOrigin[99 + 170 * 240] = 7;
+    r->clearDrawnDepth();
+    EXPECT_EQ(r.writtenPixels(), 3);
+    EXPECT_EQ(r->depthOrigin[99 + 170 * 240], 7u);
+}
+
 TEST(Renderer3D, ClearDrawnDepthClearsAllBeforeTheFirstClear)
 {
     Renderer3D r;
