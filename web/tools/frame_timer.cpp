@@ -1,4 +1,4 @@
-/** @file frame_timer.cpp  vemra-frame-timer [PASSES]: the cost of the game's frames on this
+/** @file frame_timer.cpp  vemra-frame-timer [PASSES [KIND]]: the cost of the game's frames on this
  *  build, native or WebAssembly, so that the two can be compared in one run
  *  (web/tools/bench.js). Two parts:
  *   - a game played on the headless backend (a virtual clock of 33 ms a frame; the turret
@@ -7,7 +7,8 @@
  *     clock makes each the same) and each frame keeps its fastest time, so that a busy
  *     machine or a compiler warming up does not pass for a busy frame;
  *   - every frame kind of vemraball-bench (tools/bench/frame_kinds.h, the same set-ups),
- *     each drawn in batches: the median and the fastest batch's time a frame.
+ *     each drawn in batches: the median and the fastest batch's time a frame (only KIND,
+ *     when it is named: to profile one kind).
  *  Prints one line of JSON: the busiest play frame, the 99th percentile and the median, the
  *  cost of recording a pass, a frame's memcpy and each frame kind, in microseconds (the
  *  recording in nanoseconds). */
@@ -136,18 +137,19 @@ KindTime timeKind(const frame_kinds::FrameKind& kind)
     return KindTime{batches[batches.size() / 2], batches.front()};
 }
 
-/** Every frame kind as one JSON object, name: {medianUs, minUs}; empty when the program
- *  did not start. */
-std::string timeKinds()
+/** Every frame kind (or only the one named `only`, when it is not null) as one JSON
+ *  object, name: {medianUs, minUs}; empty when the program did not start. */
+std::string timeKinds(const char* only)
 {
     renewWorld();
     if (!frame_kinds::startProgram("/tmp/vemra-frame-timer")) return {};
     std::string json = "{";
     for (size_t i = 0; i < frame_kinds::kKindCount; ++i) {
+        if (only != nullptr && std::string(only) != frame_kinds::kKinds[i].name) continue;
         const KindTime t = timeKind(frame_kinds::kKinds[i]);
         char entry[160];
         std::snprintf(entry, sizeof entry, "%s\"%s\":{\"medianUs\":%.2f,\"minUs\":%.2f}",
-                      i == 0 ? "" : ",", frame_kinds::kKinds[i].name, t.medianUs, t.minUs);
+                      json.size() > 1 ? "," : "", frame_kinds::kKinds[i].name, t.medianUs, t.minUs);
         json += entry;
     }
     shutdown();
@@ -171,7 +173,7 @@ int main(int argc, char** argv)
     for (int round = 1; round < 5; ++round)
         recordNs = std::min(recordNs, recordPassNs());
     if (recordNs < 0) return 1;
-    const std::string kinds = timeKinds();
+    const std::string kinds = timeKinds(argc > 2 ? argv[2] : nullptr);
     if (kinds.empty()) return 1;
     const double memcpyUs = frame_kinds::memcpyNanoseconds() / 1000.0;
     std::vector<double> sorted = fastest;
