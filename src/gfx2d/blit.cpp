@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,11 +83,20 @@ ClipResult clipBlit(const Canvas2D& canvas, int dx, int dy, int w, int h, const 
     return ClipResult::Draw;
 }
 
+/** Whether a rule's eight-pixel form may be used: always, unless the rule says otherwise. */
+template <class Rule> bool vectorOf(const Rule& rule)
+{
+    if constexpr (requires { rule.kVector; })
+        return rule.kVector;
+    else
+        return true;
+}
+
 /** Walks a clipped rectangle row by row, top to bottom, left to right, handing the rule
  *  each destination pixel with its source pixel (and mask pixel for masked rules). */
 template <class Rule>
 void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, const Surface* mask,
-              const Rule& rule)
+              Rule rule)
 {
     const ptrdiff_t xStep = canvas.xStep;
     const ptrdiff_t yStep = canvas.yStep;
@@ -101,9 +111,10 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, 
         if (xStep == 1) {
             // Eight pixels at a time, then the rest one by one.
             int i = 0;
-            for (; i + kLanes <= w; i += kLanes)
-                store8(d + i, rule.eight(load8(d + i), load8(s + i),
-                                         Rule::kMasked ? load8(m + i) : Pixels8{}));
+            if (vectorOf(rule))
+                for (; i + kLanes <= w; i += kLanes)
+                    store8(d + i, rule.eight(load8(d + i), load8(s + i),
+                                             Rule::kMasked ? load8(m + i) : Pixels8{}));
             for (; i < w; ++i)
                 d[i] = rule(d[i], s[i], Rule::kMasked ? m[i] : uint16_t(0));
         } else {
@@ -238,22 +249,107 @@ struct KeyedCopy {
     }
 };
 
+/** floor(s x level / 255) for every channel value s of 0..top as (s c + d) >> kShift, all
+ *  in 16 bits: one multiply, one add and one shift a lane, on every platform. The shift is
+ *  fixed for each channel size (11 for five bits, 10 for six), so that it is an immediate
+ *  shift of all lanes everywhere. */
+template <int kShift> struct LevelScale {
+    uint16_t c = 0;
+    uint16_t d = 0;
+    bool exact = false;
+
+    Pixels8 eight(Pixels8 s) const { return (s * c + d) >> kShift; }
+};
+using Scale5 = LevelScale<11>;
+using Scale6 = LevelScale<10>;
+
+/** The scale of `level` (0..255) for channel values 0..top (31 or 63): each multiplier c
+ *  near level 2^k / 255 is tried, and every s bounds d from both sides (floor(s level /
+ *  255) 2^k <= s c + d < (floor(s level / 255) + 1) 2^k); the first c whose bounds leave
+ *  room, with the sum in 16 bits, is exact for every s by construction. Not exact when
+ *  there is none (level 95 and its partner 160 for six bits): blits at such a level take
+ *  the pixel-by-pixel division. */
+template <class Scale> Scale findLevelScale(uint32_t level, uint32_t top, int k)
+{
+    const int64_t unit = int64_t{1} << k;
+    const int64_t guess = int64_t(level) * unit / 255;
+    for (int64_t c = std::max<int64_t>(0, guess - 2); c <= guess + 3 && c <= 0xFFFF; ++c) {
+        int64_t low = 0;
+        int64_t high = 65536 - int64_t(top) * c; // s c + d stays below 2^16
+        for (int64_t v = 0; v <= int64_t(top) && low < high; ++v) {
+            const int64_t q = v * level / 255;
+            low = std::max(low, q * unit - v * c);
+            high = std::min(high, (q + 1) * unit - v * c);
+        }
+        if (low < high) return Scale{uint16_t(c), uint16_t(low), true};
+    }
+    return Scale{};
+}
+
+/** The scales of a blend level for the mix: the source's (level) and the destination's
+ *  (255 - level), for five-bit channels and for six-bit green. */
+struct LevelMix {
+    Scale5 source5, destination5;
+    Scale6 source6, destination6;
+    bool exact() const
+    {
+        return source5.exact && source6.exact && destination5.exact && destination6.exact;
+    }
+};
+
+/** The mix of a level, worked out when the level is first blended with, and kept. */
+const LevelMix& levelMix(uint16_t level)
+{
+    static std::once_flag made[256];
+    static LevelMix mixes[256];
+    const size_t i = level & 0xFF;
+    std::call_once(made[i], [i] {
+        const uint32_t other = 255u - uint32_t(i);
+        mixes[i] = LevelMix{
+            findLevelScale<Scale5>(uint32_t(i), 31, 11), findLevelScale<Scale5>(other, 31, 11),
+            findLevelScale<Scale6>(uint32_t(i), 63, 10), findLevelScale<Scale6>(other, 63, 10)};
+    });
+    return mixes[i];
+}
+
+/** mix<Layout, Divide255> of eight pixels at one level, through its scales. */
+template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const LevelMix& m)
+{
+    const Pixels8 sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 sb = s & Layout::kBlueMax;
+    const Pixels8 dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 db = d & Layout::kBlueMax;
+    const Pixels8 r = m.source5.eight(sr) + m.destination5.eight(dr);
+    Pixels8 g;
+    if constexpr (Layout::kGreenMax == 63)
+        g = m.source6.eight(sg) + m.destination6.eight(dg);
+    else
+        g = m.source5.eight(sg) + m.destination5.eight(dg);
+    const Pixels8 bl = m.source5.eight(sb) + m.destination5.eight(db);
+    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+}
+
+/** The blends: eight pixels at a time through the level's scales (kVector, when they are
+ *  exact), pixel by pixel through the division otherwise; the same pixels either way. */
 template <class Layout> struct Blend {
     static constexpr bool kMasked = false;
     uint16_t a;
+    LevelMix levels;
+    bool kVector;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
         return mix<Layout, Divide255>(s, d, a, uint16_t(255 - a));
     }
-    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
-    {
-        return mix8<Layout, Divide255>(s, d, splat8(a), splat8(uint16_t(255 - a)));
-    }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const { return mixLevel8<Layout>(s, d, levels); }
 };
 
 template <class Layout> struct KeyedBlend {
     static constexpr bool kMasked = false;
     uint16_t a;
+    LevelMix levels;
+    bool kVector;
     uint16_t key;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
@@ -262,8 +358,7 @@ template <class Layout> struct KeyedBlend {
     }
     Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
     {
-        const Pixels8 mixed = mix8<Layout, Divide255>(s, d, splat8(a), splat8(uint16_t(255 - a)));
-        return select8(Pixels8(s == splat8(key)), d, mixed);
+        return select8(Pixels8(s == splat8(key)), d, mixLevel8<Layout>(s, d, levels));
     }
 };
 
@@ -320,12 +415,14 @@ template <template <class> class Rule, class... Extra>
 void blendRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, uint16_t a,
                Extra... extra)
 {
+    const LevelMix& levels = levelMix(a);
+    const bool vector = levels.exact();
     switch (layoutOf(canvas.display)) {
     case PixelLayout::Rgb565:
-        walkRows(canvas, r, source, nullptr, Rule<Rgb565>{a, extra...});
+        walkRows(canvas, r, source, nullptr, Rule<Rgb565>{a, levels, vector, extra...});
         break;
     case PixelLayout::Rgb555:
-        walkRows(canvas, r, source, nullptr, Rule<Rgb555>{a, extra...});
+        walkRows(canvas, r, source, nullptr, Rule<Rgb555>{a, levels, vector, extra...});
         break;
     case PixelLayout::Neither: break;
     }
