@@ -391,6 +391,11 @@ void copyRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source)
     }
     uint16_t* d = canvas.destination + r.dx + ptrdiff_t(r.dy) * canvas.yStep;
     const uint16_t* s = source->pixels + ptrdiff_t(r.sy) * source->width + r.sx;
+    // Whole rows of both, one after the other on both sides (a full-screen picture): one copy.
+    if (r.w == source->width && r.w == canvas.yStep) {
+        std::memmove(d, s, size_t(r.w) * size_t(r.h) * sizeof(uint16_t));
+        return;
+    }
     for (int j = 0; j < r.h; ++j, d += canvas.yStep, s += source->width)
         std::memmove(d, s, size_t(r.w) * sizeof(uint16_t));
 }
