@@ -374,6 +374,10 @@ template <class Layout> struct Masked {
     Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8 m) const
     {
         const Pixels8 opacity = m & 0x1F;
+        // Eight clear or eight opaque pixels (most of a sprite's mask) are D or S as they
+        // are, which the mix would give too.
+        if (lanes::allSet(Pixels8(opacity == 0))) return d;
+        if (lanes::allSet(Pixels8(opacity == 0x1F))) return s;
         return mix8<Layout, Divide31>(s, d, opacity, 31 - opacity);
     }
 };

@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace lanes {
 
 using Pixels8 = uint16_t __attribute__((vector_size(16)));
@@ -33,6 +39,20 @@ inline void store4(uint32_t* p, Depths4 v) { std::memcpy(p, &v, sizeof v); }
 
 inline Pixels8 splat8(uint16_t v) { return Pixels8{} + v; }
 inline Depths4 splat4(uint32_t v) { return Depths4{} + v; }
+
+/** Whether every lane of a mask (all ones or zero each) is all ones. */
+inline bool allSet(Pixels8 mask)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8(__m128i(mask)) == 0xFFFF;
+#elif defined(__wasm_simd128__)
+    return wasm_i16x8_all_true(v128_t(mask));
+#else
+    uint64_t halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] & halves[1]) == ~uint64_t{0};
+#endif
+}
 
 /** Lanes where `mask` is all ones take `yes`, the others `no`. */
 inline Pixels8 select8(Pixels8 mask, Pixels8 yes, Pixels8 no)
