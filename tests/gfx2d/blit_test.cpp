@@ -333,7 +333,11 @@ TEST(BlitRows, EveryWidthMixesLikePlainDivision)
         const uint16_t valid = is565 ? 0xFFFF : 0x7FFF;
         for (const int w : widths) {
             TestSurface source(w, 4, [&](int, int) { return uint16_t(next() & valid); });
-            TestSurface mask(w, 4, [&](int, int) { return next(); });
+            // Runs of eight clear, eight opaque and eight mixed mask pixels in turn.
+            TestSurface mask(w, 4, [&](int x, int) {
+                const int run = x / 8 % 3;
+                return uint16_t(run == 0 ? next() & 0xFFE0 : run == 1 ? next() | 0x1F : next());
+            });
             const uint16_t key = source.at(w / 2, 1); // a key that occurs
             for (const float alpha : {0.004f, 0.25f, 0.5f, 0.75f, 0.999f}) {
                 const uint32_t level = uint32_t(alpha * 255.0f);
