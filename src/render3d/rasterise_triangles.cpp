@@ -127,8 +127,13 @@ void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direct
         uint32_t* zbuf = r.depthOrigin + offset;
         int64_t k = 0;
         if (n >= lanes::kLanes) {
+            // The unsigned tests as signed ones (both sides offset by 2^31, which for the
+            // depths is one more constant added): "d <= z and d > near" is "not d > z, and
+            // d > near", two compares that every vector unit has.
+            using Signed4 = int32_t __attribute__((vector_size(16)));
+            constexpr uint32_t kBias = 0x80000000u;
             const lanes::Depths4 firstSteps = lanes::Depths4{0, 1, 2, 3} * step;
-            const lanes::Depths4 near = lanes::splat4(kTriangleNearDepth);
+            const Signed4 near = Signed4(lanes::splat4(kTriangleNearDepth ^ kBias));
             const lanes::Pixels8 colours = lanes::splat8(colour);
             const uint32_t fourSteps = 4u * step;
             for (; k + lanes::kLanes <= n; k += lanes::kLanes) {
@@ -136,10 +141,12 @@ void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direct
                 const lanes::Depths4 dHigh = dLow + fourSteps;
                 const lanes::Depths4 zLow = lanes::load4(zbuf + k);
                 const lanes::Depths4 zHigh = lanes::load4(zbuf + k + 4);
+                const Signed4 sdLow = Signed4(dLow ^ kBias);
+                const Signed4 sdHigh = Signed4(dHigh ^ kBias);
                 const lanes::Depths4 passLow =
-                    lanes::Depths4(dLow <= zLow) & lanes::Depths4(dLow > near);
-                const lanes::Depths4 passHigh =
-                    lanes::Depths4(dHigh <= zHigh) & lanes::Depths4(dHigh > near);
+                    lanes::Depths4(sdLow > near) & ~lanes::Depths4(sdLow > Signed4(zLow ^ kBias));
+                const lanes::Depths4 passHigh = lanes::Depths4(sdHigh > near) &
+                                                ~lanes::Depths4(sdHigh > Signed4(zHigh ^ kBias));
                 const lanes::Pixels8 pass = lanes::narrowMasks(passLow, passHigh);
                 lanes::store8(frame + k, lanes::select8(pass, colours, lanes::load8(frame + k)));
                 lanes::store4(zbuf + k, lanes::select4(passLow, dLow, zLow));
