@@ -115,6 +115,11 @@ void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int 
     }
     const int32_t* columns = spriteColumns.data();
     const lanes::Depths4 depths = lanes::splat4(depth);
+    // The unsigned depth test as a signed one, both sides offset by 2^31: one compare on
+    // every vector unit.
+    using Signed4 = int32_t __attribute__((vector_size(16)));
+    constexpr uint32_t kBias = 0x80000000u;
+    const Signed4 biasedDepths = Signed4(depths ^ kBias);
     const lanes::Pixels8 keys = lanes::splat8(static_cast<uint16_t>(key));
     uint16_t* texels = spriteTexels.data();
 
@@ -137,7 +142,8 @@ void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int 
                 const lanes::Depths4 low = lanes::load4(zbuf + k);
                 const lanes::Depths4 high = lanes::load4(zbuf + k + 4);
                 lanes::Pixels8 write =
-                    lanes::narrowMasks(lanes::Depths4(depths < low), lanes::Depths4(depths < high));
+                    lanes::narrowMasks(lanes::Depths4(biasedDepths < Signed4(low ^ kBias)),
+                                       lanes::Depths4(biasedDepths < Signed4(high ^ kBias)));
                 if (keyed) write &= lanes::Pixels8(t != keys);
                 lanes::store8(frame + k, lanes::select8(write, t, lanes::load8(frame + k)));
                 lanes::store4(zbuf + k, lanes::select4(lanes::widenLowMasks(write), depths, low));
