@@ -19,6 +19,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -159,6 +161,12 @@ constexpr uint16_t div31Adds(uint16_t x)
 {
     return static_cast<uint16_t>(uint16_t(x + ((x + 32) >> 5) + ((x + 32) >> 10)) >> 5);
 }
+/** floor(x / 31) as WebAssembly's rounding Q15 multiply does it: (x c + 2^14) >> 15, then
+ *  shifted by 4 (x is below 2^15, so the multiply never saturates). */
+constexpr uint16_t div31Q15(uint16_t x)
+{
+    return static_cast<uint16_t>(((int32_t(x) * 16911 + 16384) >> 15) >> 4);
+}
 
 /** Checks a quotient against plain division over every numerator a mix can make. */
 constexpr bool dividesExactly(uint16_t (*divide)(uint16_t), uint32_t divisor)
@@ -171,6 +179,7 @@ static_assert(dividesExactly(div255, 255));
 static_assert(dividesExactly(div31, 31));
 static_assert(dividesExactly(div255Adds, 255));
 static_assert(dividesExactly(div31Adds, 31));
+static_assert(dividesExactly(div31Q15, 31));
 
 /** The same quotients, eight lanes at a time. */
 struct Divide255 {
@@ -190,6 +199,8 @@ struct Divide31 {
     {
 #if defined(__SSE2__)
         return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(33826)))) >> 4;
+#elif defined(__wasm_simd128__)
+        return Pixels8(wasm_i16x8_q15mulr_sat(v128_t(x), wasm_i16x8_splat(16911))) >> 4;
 #else
         return (x + ((x + 32) >> 5) + ((x + 32) >> 10)) >> 5;
 #endif
