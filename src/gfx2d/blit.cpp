@@ -2,18 +2,35 @@
  *
  *  Every rectangle blit goes through one validation and clipping step (`clipBlit`) and one
  *  row walk (`walkRows`); the operations differ only in the small pixel rule they pass in.
- *  When the destination's pixels lie side by side (xStep 1) the rows are walked as plain
- *  arrays, which the compiler turns into vector code; the rules are written without
- *  branches so that this works for the keyed and blended ones too. */
+ *  When the destination's pixels lie side by side (xStep 1) the rows are walked eight
+ *  pixels at a time with each rule's lane-by-lane form (lanes.h),
+ *  the rest of a row one pixel at a time; the rules have no branches, and both forms give
+ *  the same pixels. */
 #include "gfx2d/surface.h"
 
 #include "platform/numeric.h"
 
+#include "gfx2d/lanes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace {
+
+using lanes::kLanes;
+using lanes::load8;
+using lanes::Pixels8;
+using lanes::select8;
+using lanes::splat8;
+using lanes::store8;
 
 /** A validated, clipped blit: the destination and source top-left pixels and the size. */
 struct BlitRect {
@@ -68,11 +85,20 @@ ClipResult clipBlit(const Canvas2D& canvas, int dx, int dy, int w, int h, const 
     return ClipResult::Draw;
 }
 
+/** Whether a rule's eight-pixel form may be used: always, unless the rule says otherwise. */
+template <class Rule> bool vectorOf(const Rule& rule)
+{
+    if constexpr (requires { rule.kVector; })
+        return rule.kVector;
+    else
+        return true;
+}
+
 /** Walks a clipped rectangle row by row, top to bottom, left to right, handing the rule
  *  each destination pixel with its source pixel (and mask pixel for masked rules). */
 template <class Rule>
 void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, const Surface* mask,
-              const Rule& rule)
+              Rule rule)
 {
     const ptrdiff_t xStep = canvas.xStep;
     const ptrdiff_t yStep = canvas.yStep;
@@ -85,13 +111,14 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, 
 
     for (int j = 0; j < r.h; ++j) {
         if (xStep == 1) {
-            if constexpr (Rule::kMasked) {
-                for (int i = 0; i < w; ++i)
-                    d[i] = rule(d[i], s[i], m[i]);
-            } else {
-                for (int i = 0; i < w; ++i)
-                    d[i] = rule(d[i], s[i], 0);
-            }
+            // Eight pixels at a time, then the rest one by one.
+            int i = 0;
+            if (vectorOf(rule))
+                for (; i + kLanes <= w; i += kLanes)
+                    store8(d + i, rule.eight(load8(d + i), load8(s + i),
+                                             Rule::kMasked ? load8(m + i) : Pixels8{}));
+            for (; i < w; ++i)
+                d[i] = rule(d[i], s[i], Rule::kMasked ? m[i] : uint16_t(0));
         } else {
             uint16_t* p = d;
             for (int i = 0; i < w; ++i, p += xStep)
@@ -113,8 +140,11 @@ struct Rgb555 {
     static constexpr uint16_t kRedMax = 31, kGreenMax = 31, kBlueMax = 31;
 };
 
-/** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, as a
- *  high-half multiply and a shift, which the compiler vectorises in 16-bit lanes. */
+/** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, in two
+ *  exact forms each: a high-half multiply and a shift (where the machine has a 16-bit
+ *  high-half multiply, as SSE2 does), and 16-bit adds and shifts whose sums stay below 2^14
+ *  (everywhere else, WebAssembly included). Both give the same quotient for every
+ *  numerator a mix can make (checked below), so every build draws the same pixels. */
 constexpr uint16_t div255(uint16_t x)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 32897u) >> 16) >> 7);
@@ -122,6 +152,20 @@ constexpr uint16_t div255(uint16_t x)
 constexpr uint16_t div31(uint16_t x)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 33826u) >> 16) >> 4);
+}
+constexpr uint16_t div255Adds(uint16_t x)
+{
+    return static_cast<uint16_t>(uint16_t(x + 1 + (x >> 8)) >> 8);
+}
+constexpr uint16_t div31Adds(uint16_t x)
+{
+    return static_cast<uint16_t>(uint16_t(x + ((x + 32) >> 5) + ((x + 32) >> 10)) >> 5);
+}
+/** floor(x / 31) as WebAssembly's rounding Q15 multiply does it: (x c + 2^14) >> 15, then
+ *  shifted by 4 (x is below 2^15, so the multiply never saturates). */
+constexpr uint16_t div31Q15(uint16_t x)
+{
+    return static_cast<uint16_t>(((int32_t(x) * 16911 + 16384) >> 15) >> 4);
 }
 
 /** Checks a quotient against plain division over every numerator a mix can make. */
@@ -133,11 +177,40 @@ constexpr bool dividesExactly(uint16_t (*divide)(uint16_t), uint32_t divisor)
 }
 static_assert(dividesExactly(div255, 255));
 static_assert(dividesExactly(div31, 31));
+static_assert(dividesExactly(div255Adds, 255));
+static_assert(dividesExactly(div31Adds, 31));
+static_assert(dividesExactly(div31Q15, 31));
+
+/** The same quotients, eight lanes at a time. */
+struct Divide255 {
+    static uint16_t one(uint16_t x) { return div255(x); }
+    static Pixels8 eight(Pixels8 x)
+    {
+#if defined(__SSE2__)
+        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(32897)))) >> 7;
+#else
+        return (x + 1 + (x >> 8)) >> 8;
+#endif
+    }
+};
+struct Divide31 {
+    static uint16_t one(uint16_t x) { return div31(x); }
+    static Pixels8 eight(Pixels8 x)
+    {
+#if defined(__SSE2__)
+        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(33826)))) >> 4;
+#elif defined(__wasm_simd128__)
+        return Pixels8(wasm_i16x8_q15mulr_sat(v128_t(x), wasm_i16x8_splat(16911))) >> 4;
+#else
+        return (x + ((x + 32) >> 5) + ((x + 32) >> 10)) >> 5;
+#endif
+    }
+};
 
 /** Mixes two pixels channel by channel: floor(S * a / scale) + floor(D * b / scale) with
  *  b = scale - a, each term truncated on its own. The sum never exceeds the channel's
  *  maximum, so the channels can be put back with a plain OR. */
-template <class Layout, uint16_t (*Divide)(uint16_t)>
+template <class Layout, class Divide>
 inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
 {
     const uint16_t sr = (s >> Layout::kRedShift) & Layout::kRedMax;
@@ -146,10 +219,26 @@ inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
     const uint16_t dr = (d >> Layout::kRedShift) & Layout::kRedMax;
     const uint16_t dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
     const uint16_t db = d & Layout::kBlueMax;
-    const uint16_t r = Divide(uint16_t(sr * a)) + Divide(uint16_t(dr * b));
-    const uint16_t g = Divide(uint16_t(sg * a)) + Divide(uint16_t(dg * b));
-    const uint16_t bl = Divide(uint16_t(sb * a)) + Divide(uint16_t(db * b));
+    const uint16_t r = Divide::one(uint16_t(sr * a)) + Divide::one(uint16_t(dr * b));
+    const uint16_t g = Divide::one(uint16_t(sg * a)) + Divide::one(uint16_t(dg * b));
+    const uint16_t bl = Divide::one(uint16_t(sb * a)) + Divide::one(uint16_t(db * b));
     return static_cast<uint16_t>((r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl);
+}
+
+/** mix for eight pixels, with the opacities a and b of each lane. */
+template <class Layout, class Divide>
+inline Pixels8 mix8(Pixels8 s, Pixels8 d, Pixels8 a, Pixels8 b)
+{
+    const Pixels8 sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 sb = s & Layout::kBlueMax;
+    const Pixels8 dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 db = d & Layout::kBlueMax;
+    const Pixels8 r = Divide::eight(sr * a) + Divide::eight(dr * b);
+    const Pixels8 g = Divide::eight(sg * a) + Divide::eight(dg * b);
+    const Pixels8 bl = Divide::eight(sb * a) + Divide::eight(db * b);
+    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
 }
 
 // Pixel rules. Each returns the new destination pixel. Keys are 16-bit here: a key above
@@ -158,31 +247,129 @@ inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
 struct Copy {
     static constexpr bool kMasked = false;
     uint16_t operator()(uint16_t, uint16_t s, uint16_t) const { return s; }
+    Pixels8 eight(Pixels8, Pixels8 s, Pixels8) const { return s; }
 };
 
 struct KeyedCopy {
     static constexpr bool kMasked = false;
     uint16_t key;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const { return s == key ? d : s; }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
+    {
+        return select8(Pixels8(s == splat8(key)), d, s);
+    }
 };
 
+/** floor(s x level / 255) for every channel value s of 0..top as (s c + d) >> kShift, all
+ *  in 16 bits: one multiply, one add and one shift a lane, on every platform. The shift is
+ *  fixed for each channel size (11 for five bits, 10 for six), so that it is an immediate
+ *  shift of all lanes everywhere. */
+template <int kShift> struct LevelScale {
+    uint16_t c = 0;
+    uint16_t d = 0;
+    bool exact = false;
+
+    Pixels8 eight(Pixels8 s) const { return (s * c + d) >> kShift; }
+};
+using Scale5 = LevelScale<11>;
+using Scale6 = LevelScale<10>;
+
+/** The scale of `level` (0..255) for channel values 0..top (31 or 63): each multiplier c
+ *  near level 2^k / 255 is tried, and every s bounds d from both sides (floor(s level /
+ *  255) 2^k <= s c + d < (floor(s level / 255) + 1) 2^k); the first c whose bounds leave
+ *  room, with the sum in 16 bits, is exact for every s by construction. Not exact when
+ *  there is none (level 95 and its partner 160 for six bits): blits at such a level take
+ *  the pixel-by-pixel division. */
+template <class Scale> Scale findLevelScale(uint32_t level, uint32_t top, int k)
+{
+    const int64_t unit = int64_t{1} << k;
+    const int64_t guess = int64_t(level) * unit / 255;
+    for (int64_t c = std::max<int64_t>(0, guess - 2); c <= guess + 3 && c <= 0xFFFF; ++c) {
+        int64_t low = 0;
+        int64_t high = 65536 - int64_t(top) * c; // s c + d stays below 2^16
+        for (int64_t v = 0; v <= int64_t(top) && low < high; ++v) {
+            const int64_t q = v * level / 255;
+            low = std::max(low, q * unit - v * c);
+            high = std::min(high, (q + 1) * unit - v * c);
+        }
+        if (low < high) return Scale{uint16_t(c), uint16_t(low), true};
+    }
+    return Scale{};
+}
+
+/** The scales of a blend level for the mix: the source's (level) and the destination's
+ *  (255 - level), for five-bit channels and for six-bit green. */
+struct LevelMix {
+    Scale5 source5, destination5;
+    Scale6 source6, destination6;
+    bool exact() const
+    {
+        return source5.exact && source6.exact && destination5.exact && destination6.exact;
+    }
+};
+
+/** The mix of a level, worked out when the level is first blended with, and kept. */
+const LevelMix& levelMix(uint16_t level)
+{
+    static std::once_flag made[256];
+    static LevelMix mixes[256];
+    const size_t i = level & 0xFF;
+    std::call_once(made[i], [i] {
+        const uint32_t other = 255u - uint32_t(i);
+        mixes[i] = LevelMix{
+            findLevelScale<Scale5>(uint32_t(i), 31, 11), findLevelScale<Scale5>(other, 31, 11),
+            findLevelScale<Scale6>(uint32_t(i), 63, 10), findLevelScale<Scale6>(other, 63, 10)};
+    });
+    return mixes[i];
+}
+
+/** mix<Layout, Divide255> of eight pixels at one level, through its scales. */
+template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const LevelMix& m)
+{
+    const Pixels8 sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 sb = s & Layout::kBlueMax;
+    const Pixels8 dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
+    const Pixels8 db = d & Layout::kBlueMax;
+    const Pixels8 r = m.source5.eight(sr) + m.destination5.eight(dr);
+    Pixels8 g;
+    if constexpr (Layout::kGreenMax == 63)
+        g = m.source6.eight(sg) + m.destination6.eight(dg);
+    else
+        g = m.source5.eight(sg) + m.destination5.eight(dg);
+    const Pixels8 bl = m.source5.eight(sb) + m.destination5.eight(db);
+    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+}
+
+/** The blends: eight pixels at a time through the level's scales (kVector, when they are
+ *  exact), pixel by pixel through the division otherwise; the same pixels either way. */
 template <class Layout> struct Blend {
     static constexpr bool kMasked = false;
     uint16_t a;
+    LevelMix levels;
+    bool kVector;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
-        return mix<Layout, div255>(s, d, a, uint16_t(255 - a));
+        return mix<Layout, Divide255>(s, d, a, uint16_t(255 - a));
     }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const { return mixLevel8<Layout>(s, d, levels); }
 };
 
 template <class Layout> struct KeyedBlend {
     static constexpr bool kMasked = false;
     uint16_t a;
+    LevelMix levels;
+    bool kVector;
     uint16_t key;
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t) const
     {
-        const uint16_t mixed = mix<Layout, div255>(s, d, a, uint16_t(255 - a));
+        const uint16_t mixed = mix<Layout, Divide255>(s, d, a, uint16_t(255 - a));
         return s == key ? d : mixed;
+    }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
+    {
+        return select8(Pixels8(s == splat8(key)), d, mixLevel8<Layout>(s, d, levels));
     }
 };
 
@@ -193,7 +380,16 @@ template <class Layout> struct Masked {
     uint16_t operator()(uint16_t d, uint16_t s, uint16_t m) const
     {
         const uint16_t opacity = m & 0x1F;
-        return mix<Layout, div31>(s, d, opacity, uint16_t(31 - opacity));
+        return mix<Layout, Divide31>(s, d, opacity, uint16_t(31 - opacity));
+    }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8 m) const
+    {
+        const Pixels8 opacity = m & 0x1F;
+        // Eight clear or eight opaque pixels (most of a sprite's mask) are D or S as they
+        // are, which the mix would give too.
+        if (lanes::allSet(Pixels8(opacity == 0))) return d;
+        if (lanes::allSet(Pixels8(opacity == 0x1F))) return s;
+        return mix8<Layout, Divide31>(s, d, opacity, 31 - opacity);
     }
 };
 
@@ -210,6 +406,11 @@ void copyRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source)
     }
     uint16_t* d = canvas.destination + r.dx + ptrdiff_t(r.dy) * canvas.yStep;
     const uint16_t* s = source->pixels + ptrdiff_t(r.sy) * source->width + r.sx;
+    // Whole rows of both, one after the other on both sides (a full-screen picture): one copy.
+    if (r.w == source->width && r.w == canvas.yStep) {
+        std::memmove(d, s, size_t(r.w) * size_t(r.h) * sizeof(uint16_t));
+        return;
+    }
     for (int j = 0; j < r.h; ++j, d += canvas.yStep, s += source->width)
         std::memmove(d, s, size_t(r.w) * sizeof(uint16_t));
 }
@@ -234,12 +435,14 @@ template <template <class> class Rule, class... Extra>
 void blendRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, uint16_t a,
                Extra... extra)
 {
+    const LevelMix& levels = levelMix(a);
+    const bool vector = levels.exact();
     switch (layoutOf(canvas.display)) {
     case PixelLayout::Rgb565:
-        walkRows(canvas, r, source, nullptr, Rule<Rgb565>{a, extra...});
+        walkRows(canvas, r, source, nullptr, Rule<Rgb565>{a, levels, vector, extra...});
         break;
     case PixelLayout::Rgb555:
-        walkRows(canvas, r, source, nullptr, Rule<Rgb555>{a, extra...});
+        walkRows(canvas, r, source, nullptr, Rule<Rgb555>{a, levels, vector, extra...});
         break;
     case PixelLayout::Neither: break;
     }

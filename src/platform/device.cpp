@@ -48,7 +48,9 @@ struct Device {
 
     bool displayOpen = false;
     bool drawing = false;
-    uint16_t screen[device::kWidth * device::kHeight] = {};
+    /** The display's frame memory: GXBeginDraw hands it out, the game writes the frame
+     *  into it, and GXEndDraw shows it as it is (no copy of its own). It keeps the last
+     *  frame shown until the next one is written. */
     uint16_t presented[device::kWidth * device::kHeight] = {};
     uint64_t presents = 0;
 
@@ -189,7 +191,7 @@ void* GXBeginDraw()
     Device& d = state();
     if (!d.displayOpen) return nullptr;
     d.drawing = true;
-    return d.screen;
+    return d.presented;
 }
 
 int GXEndDraw()
@@ -197,7 +199,6 @@ int GXEndDraw()
     Device& d = state();
     if (!d.drawing) return 0;
     d.drawing = false;
-    std::memcpy(d.presented, d.screen, sizeof d.screen);
     ++d.presents;
     // After the window is gone the frame has nowhere to go; the call still succeeds.
     if (d.window) port::presentFrame(d.presented);

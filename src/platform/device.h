@@ -43,7 +43,9 @@ void dropFile(const std::string& path);
 /** The replay dropped last, once; false when none was. */
 bool takeDroppedFile(std::string* path);
 
-/** The last frame handed over by GXEndDraw, and how many were. */
+/** The last frame handed over by GXEndDraw (the display's frame memory itself: between
+ *  GXBeginDraw and GXEndDraw it holds the frame as far as it is written), and how many
+ *  were. */
 const uint16_t* presentedFrame();
 uint64_t presentCount();
 bool displayOpen();

@@ -17,6 +17,7 @@ constexpr float kPointNearZ = 1.0f;
 void plot(Renderer3D& r, int64_t x, int64_t y, uint32_t depth, uint16_t colour)
 {
     const int64_t offset = x * r.pixelStepX + y * r.pixelStepY;
+    r.markDepth(x, x, y, y);
     uint32_t& stored = r.depthOrigin[offset];
     if (depth < stored) {
         r.frameOrigin[offset] = colour;

@@ -1,5 +1,6 @@
 /** @file rasterise_triangles.cpp  The triangle rasteriser: rejection, sorting, culling,
  *  the flat lit colour, fixed-point edge set-up and the depth-tested spans of each row. */
+#include "gfx2d/lanes.h"
 #include "platform/numeric.h"
 #include "render3d/raster_limits.h"
 #include "render3d/renderer.h"
@@ -107,11 +108,64 @@ void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direct
     if (kBegin >= kEnd) return;
     uint32_t d = depth + static_cast<uint32_t>(kBegin) * step;
     const int64_t column = first + direction * kBegin;
+    const int64_t lastColumn = first + direction * (kEnd - 1);
+    r.markDepth(std::min(column, lastColumn), std::max(column, lastColumn), y, y);
+    const uint16_t colour = r.currentColour;
+    if (r.pixelStepX == 1) {
+        // Each pixel's test and write are its own, so the run can be walked from its left
+        // end whichever way it was stepped: there the depth is the last one, and it steps
+        // back by the step (all modulo 2^32, as the 32-bit depth arithmetic wraps).
+        const int64_t n = kEnd - kBegin;
+        int64_t left = column;
+        if (direction < 0) {
+            left = lastColumn;
+            d += static_cast<uint32_t>(n - 1) * step;
+            step = 0u - step;
+        }
+        const int64_t offset = left + y * r.pixelStepY;
+        uint16_t* frame = r.frameOrigin + offset;
+        uint32_t* zbuf = r.depthOrigin + offset;
+        int64_t k = 0;
+        if (n >= lanes::kLanes) {
+            // The unsigned tests as signed ones (both sides offset by 2^31, which for the
+            // depths is one more constant added): "d <= z and d > near" is "not d > z, and
+            // d > near", two compares that every vector unit has.
+            using Signed4 = int32_t __attribute__((vector_size(16)));
+            constexpr uint32_t kBias = 0x80000000u;
+            const lanes::Depths4 firstSteps = lanes::Depths4{0, 1, 2, 3} * step;
+            const Signed4 near = Signed4(lanes::splat4(kTriangleNearDepth ^ kBias));
+            const lanes::Pixels8 colours = lanes::splat8(colour);
+            const uint32_t fourSteps = 4u * step;
+            for (; k + lanes::kLanes <= n; k += lanes::kLanes) {
+                const lanes::Depths4 dLow = lanes::splat4(d) + firstSteps;
+                const lanes::Depths4 dHigh = dLow + fourSteps;
+                const lanes::Depths4 zLow = lanes::load4(zbuf + k);
+                const lanes::Depths4 zHigh = lanes::load4(zbuf + k + 4);
+                const Signed4 sdLow = Signed4(dLow ^ kBias);
+                const Signed4 sdHigh = Signed4(dHigh ^ kBias);
+                const lanes::Depths4 passLow =
+                    lanes::Depths4(sdLow > near) & ~lanes::Depths4(sdLow > Signed4(zLow ^ kBias));
+                const lanes::Depths4 passHigh = lanes::Depths4(sdHigh > near) &
+                                                ~lanes::Depths4(sdHigh > Signed4(zHigh ^ kBias));
+                const lanes::Pixels8 pass = lanes::narrowMasks(passLow, passHigh);
+                lanes::store8(frame + k, lanes::select8(pass, colours, lanes::load8(frame + k)));
+                lanes::store4(zbuf + k, lanes::select4(passLow, dLow, zLow));
+                lanes::store4(zbuf + k + 4, lanes::select4(passHigh, dHigh, zHigh));
+                d += 2u * fourSteps;
+            }
+        }
+        for (; k < n; ++k, d += step) {
+            const uint32_t stored = zbuf[k];
+            const bool pass = d <= stored && d > kTriangleNearDepth;
+            frame[k] = pass ? colour : frame[k];
+            zbuf[k] = pass ? d : stored;
+        }
+        return;
+    }
     const int64_t offset = column * r.pixelStepX + y * r.pixelStepY;
     const int64_t stride = static_cast<int64_t>(direction) * r.pixelStepX;
     uint16_t* frame = r.frameOrigin + offset;
     uint32_t* zbuf = r.depthOrigin + offset;
-    const uint16_t colour = r.currentColour;
     for (int64_t k = kBegin; k < kEnd; ++k) {
         if (d <= *zbuf && d > kTriangleNearDepth) {
             *frame = colour;

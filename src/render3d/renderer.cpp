@@ -5,6 +5,7 @@
 #include "platform/pixel565.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -104,14 +105,56 @@ void Renderer3D::setClearColour(uint8_t r, uint8_t g, uint8_t b)
 void Renderer3D::clearFrame()
 {
     if (frameOrigin == nullptr) return;
-    std::fill_n(frameOrigin + lowestOffset, spanElements(), clearColour);
+    clearFrameColour();
     clearDepth();
+}
+
+void Renderer3D::clearFrameColour()
+{
+    if (frameOrigin == nullptr) return;
+    std::fill_n(frameOrigin + lowestOffset, spanElements(), clearColour);
+}
+
+void Renderer3D::forgetDrawnDepth()
+{
+    drawnLeft = INT64_MAX;
+    drawnRight = INT64_MIN;
+    drawnTop = INT64_MAX;
+    drawnBottom = INT64_MIN;
+    depthUnknown = false;
 }
 
 void Renderer3D::clearDepth()
 {
     if (depthOrigin == nullptr) return;
     std::fill_n(depthOrigin + lowestOffset, spanElements(), DepthFar);
+    forgetDrawnDepth();
+}
+
+void Renderer3D::clearDrawnDepth()
+{
+    if (depthOrigin == nullptr) return;
+    const int64_t left = std::max<int64_t>(drawnLeft, 0);
+    const int64_t right = std::min<int64_t>(drawnRight, int64_t(display.cxWidth) - 1);
+    const int64_t top = std::max<int64_t>(drawnTop, 0);
+    const int64_t bottom = std::min<int64_t>(drawnBottom, int64_t(display.cyHeight) - 1);
+    // A rectangle that reaches past the display was not made by the clipped rasterisers:
+    // the whole depth is cleared then, as it is before the first clear.
+    if (depthUnknown || left != drawnLeft || right != drawnRight || top != drawnTop ||
+        bottom != drawnBottom) {
+        clearDepth();
+        return;
+    }
+    for (int64_t y = top; y <= bottom; ++y) {
+        uint32_t* row = depthOrigin + y * pixelStepY + left * pixelStepX;
+        if (pixelStepX == 1) {
+            std::fill_n(row, right - left + 1, DepthFar);
+        } else {
+            for (int64_t x = left; x <= right; ++x, row += pixelStepX)
+                *row = DepthFar;
+        }
+    }
+    forgetDrawnDepth();
 }
 
 void Renderer3D::setCamera(CameraRecord camera)

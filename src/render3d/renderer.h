@@ -9,6 +9,7 @@
 #include "render3d/math3d.h"
 
 #include <cstdint>
+#include <vector>
 
 struct Surface;
 
@@ -61,8 +62,27 @@ class Renderer3D {
     /** 0x00BBGGRR -> pixel of the display's layout (green keeps five bits). */
     uint16_t packRgb(uint32_t colour) const;
     void setClearColour(uint8_t r, uint8_t g, uint8_t b);
+    /** The whole span: the colour to the clear colour, the depth to DepthFar. */
     void clearFrame();
+    /** The colour of the whole span only; the depth stays. */
+    void clearFrameColour();
+    /** The depth of the whole span to DepthFar. */
     void clearDepth();
+    /** The depth back to DepthFar wherever the rasterisers and the sprites may have written
+     *  it since the depth was last cleared (all of it before the first clear): the same
+     *  depth as clearDepth gives, as long as nothing else writes it, at the cost of the
+     *  area drawn in 3D. */
+    void clearDrawnDepth();
+    /** Adds columns x0..x1 of rows y0..y1 (inclusive, on the display) to what
+     *  clearDrawnDepth clears: every depth write of the rasterisers lies in an area they
+     *  marked. */
+    void markDepth(int64_t x0, int64_t x1, int64_t y0, int64_t y1)
+    {
+        drawnLeft = x0 < drawnLeft ? x0 : drawnLeft;
+        drawnRight = x1 > drawnRight ? x1 : drawnRight;
+        drawnTop = y0 < drawnTop ? y0 : drawnTop;
+        drawnBottom = y1 > drawnBottom ? y1 : drawnBottom;
+    }
     void setCamera(CameraRecord camera);
     /** Returns the previous world matrix. */
     Matrix4 setWorldMatrix(Matrix4 world);
@@ -115,4 +135,17 @@ class Renderer3D {
     uint16_t* frameBuffer = nullptr;
     int32_t viewportWidth = 0;
     int32_t viewportHeight = 0;
+
+  private:
+    void forgetDrawnDepth();
+    /** The sprites' work rows: the source column of each pixel of a row, and the row's
+     *  texels. */
+    std::vector<int32_t> spriteColumns;
+    std::vector<uint16_t> spriteTexels;
+    /** The rectangle of depth written since the last clear; empty when left > right. */
+    int64_t drawnLeft = INT64_MAX, drawnRight = INT64_MIN, drawnTop = INT64_MAX,
+            drawnBottom = INT64_MIN;
+    /** Whether the depth may differ from DepthFar outside that rectangle (before the first
+     *  clear the buffer holds zeros). */
+    bool depthUnknown = true;
 };

@@ -1,10 +1,12 @@
 /** @file sprites.cpp  Depth-scaled sprites: a rectangle of a Surface drawn flat and
  *  screen-aligned around a projected point, sized by perspective, with one depth. */
+#include "gfx2d/lanes.h"
 #include "gfx2d/surface.h"
 #include "platform/numeric.h"
 #include "render3d/renderer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -92,7 +94,35 @@ void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int 
     h = fitRun(sourceY, h, walkY, surface->height);
     if (w <= 0 || h <= 0) return;
 
-    const bool keyed = key != NoColourKey;
+    markDepth(left, left + w - 1, top, top + h - 1);
+    // Keys above 0xFFFF match no texel, like NoColourKey.
+    const bool keyed = key < NoColourKey;
+
+    // The walk across a row is the same for every row: its source columns are worked out
+    // once, and each row gathers its texels through them.
+    spriteColumns.resize(static_cast<size_t>(w));
+    spriteTexels.resize(static_cast<size_t>(w));
+    int64_t column = sourceX;
+    int64_t fraction = 0;
+    for (int64_t k = 0; k < w; ++k) {
+        spriteColumns[static_cast<size_t>(k)] = static_cast<int32_t>(column);
+        column += walkX.whole;
+        fraction += walkX.thousandths;
+        if (fraction > 1000) {
+            fraction -= 1000;
+            ++column;
+        }
+    }
+    const int32_t* columns = spriteColumns.data();
+    const lanes::Depths4 depths = lanes::splat4(depth);
+    // The unsigned depth test as a signed one, both sides offset by 2^31: one compare on
+    // every vector unit.
+    using Signed4 = int32_t __attribute__((vector_size(16)));
+    constexpr uint32_t kBias = 0x80000000u;
+    const Signed4 biasedDepths = Signed4(depths ^ kBias);
+    const lanes::Pixels8 keys = lanes::splat8(static_cast<uint16_t>(key));
+    uint16_t* texels = spriteTexels.data();
+
     const int64_t rowStart = left * pixelStepX + top * pixelStepY;
     int64_t row = sourceY;
     int64_t rowFraction = 0;
@@ -100,21 +130,41 @@ void Renderer3D::drawSprite(const Surface* surface, const Vertex& position, int 
         const uint16_t* source = surface->pixels + row * surface->width;
         uint16_t* frame = frameOrigin + rowStart + j * pixelStepY;
         uint32_t* zbuf = depthOrigin + rowStart + j * pixelStepY;
-        int64_t column = sourceX;
-        int64_t fraction = 0;
-        for (int64_t k = 0; k < w; ++k) {
-            const uint16_t texel = source[column];
-            if (!(keyed && uint32_t{texel} == key) && depth < *zbuf) {
-                *frame = texel;
-                *zbuf = depth;
+        for (int64_t k = 0; k < w; ++k)
+            texels[k] = source[columns[k]];
+        // A pixel is written where the sprite is nearer and its texel is not the key; the
+        // test picks the values without a branch, eight pixels at a time where they lie
+        // side by side.
+        if (pixelStepX == 1) {
+            int64_t k = 0;
+            for (; k + lanes::kLanes <= w; k += lanes::kLanes) {
+                const lanes::Pixels8 t = lanes::load8(texels + k);
+                const lanes::Depths4 low = lanes::load4(zbuf + k);
+                const lanes::Depths4 high = lanes::load4(zbuf + k + 4);
+                lanes::Pixels8 write =
+                    lanes::narrowMasks(lanes::Depths4(biasedDepths < Signed4(low ^ kBias)),
+                                       lanes::Depths4(biasedDepths < Signed4(high ^ kBias)));
+                if (keyed) write &= lanes::Pixels8(t != keys);
+                lanes::store8(frame + k, lanes::select8(write, t, lanes::load8(frame + k)));
+                lanes::store4(zbuf + k, lanes::select4(lanes::widenLowMasks(write), depths, low));
+                lanes::store4(zbuf + k + 4,
+                              lanes::select4(lanes::widenHighMasks(write), depths, high));
             }
-            frame += pixelStepX;
-            zbuf += pixelStepX;
-            column += walkX.whole;
-            fraction += walkX.thousandths;
-            if (fraction > 1000) {
-                fraction -= 1000;
-                ++column;
+            for (; k < w; ++k) {
+                const uint16_t texel = texels[k];
+                const uint32_t stored = zbuf[k];
+                const bool write = depth < stored && !(keyed && uint32_t{texel} == key);
+                frame[k] = write ? texel : frame[k];
+                zbuf[k] = write ? depth : stored;
+            }
+        } else {
+            for (int64_t k = 0; k < w; ++k) {
+                const uint16_t texel = texels[k];
+                uint16_t& pixel = frame[k * pixelStepX];
+                uint32_t& stored = zbuf[k * pixelStepX];
+                const bool write = depth < stored && !(keyed && uint32_t{texel} == key);
+                pixel = write ? texel : pixel;
+                stored = write ? depth : stored;
             }
         }
         row += walkY.whole;

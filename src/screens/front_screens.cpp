@@ -40,8 +40,6 @@ template <int N> const Box* boxOf(const Box (&boxes)[N], int cursor)
     return cursor >= 0 && cursor < N ? &boxes[cursor] : nullptr;
 }
 
-void drawFullScreen(const Surface* picture) { canvas.blitOpaque(0, 0, 240, 320, picture, 0, 0); }
-
 /** The highlight of each main menu item, in the order of the items. */
 constexpr Box kMainMenuBoxes[kMainMenuItems] = {
     {50, 85, 133, 20}, {80, 143, 165, 20}, {115, 205, 117, 20}, {80, 265, 69, 20}};
@@ -104,14 +102,12 @@ constexpr float kFaceScale = 0.121f;
 
 void drawMainMenu()
 {
-    drawFullScreen(surfaces.mainMenuBg);
     if (const Box* box = boxOf(kMainMenuBoxes, input.MenuCursor[MainMenu])) highlight(*box);
     drawLabels(labels.MainMenuLabels, kMainMenuLabels, 4);
 }
 
 void drawHighScores()
 {
-    drawFullScreen(surfaces.highScoresBg);
     const int cursor = input.MenuCursor[HighScores];
     if (cursor == HighScoresBack) drawHighlight(canvas, 50, 78, 66, 20);
     for (int i = 0; i < 10; ++i) {
@@ -127,7 +123,6 @@ void drawHighScores()
 
 void drawOptions()
 {
-    drawFullScreen(surfaces.optionsBg);
     drawPanel(canvas, 65, 170, 164, 95);
     const int cursor = input.MenuCursor[Options];
     if (const Box* box = boxOf(kOptionsBoxes, cursor)) {
@@ -146,7 +141,6 @@ void drawOptions()
 
 void drawTurning()
 {
-    drawFullScreen(surfaces.gridBg);
     renderer.setLight(0, program.MainLight);
     renderer.setWorldMatrix(multiply(rotationY(frontend.CarouselAngle),
                                      translation(0.0f, 0.0f, frontend.CarouselOffset)));

@@ -1,5 +1,7 @@
 /** @file front_screens.h  The pictures of the menu screens, the turning carousel and the
- *  Intro, and the confirm box that is drawn over any screen. None of them keeps state. */
+ *  Intro, and the confirm box that is drawn over any screen. None of them keeps state. The
+ *  menus and the carousel draw over their full-screen backdrop, which the frame begins
+ *  with (compose.h); the Intro over black. */
 #pragma once
 
 void drawMainMenu();

@@ -1,4 +1,4 @@
-/** @file play_screen.cpp  The play screen, drawn back to front: arena, HUD panel, sparks,
+/** @file play_screen.cpp  The play screen, drawn back to front over the arena: HUD panel, sparks,
  *  orb shadows, the turret's shadow pass, the ball, the turret, orbs, coils, shards and
  *  bolts; then the energy bar, the strike flash over all of that, and the overlays. */
 #include "screens/play_screen.h"
@@ -61,7 +61,7 @@ void drawTurretShadow()
                  translation(5.0f, 0.0f, -5.0f)));
     renderer.setLight(0, program.PlayLight);
     turretModel.draw(renderer);
-    renderer.clearDepth();
+    renderer.clearDrawnDepth();
 }
 
 void drawTurret()
@@ -200,7 +200,6 @@ void drawPlayingOverlay()
 
 void drawPlayScreen()
 {
-    canvas.blitOpaque(0, 0, 240, 320, surfaces.arena, 0, 0);
     if (game.gameRunning != 0) drawGame();
     drawEnergyBar();
     // The flash inverts only what is drawn so far: the menus and texts stay readable.

@@ -3,7 +3,8 @@
  *  overlay drawn over it when a new high score is being named. */
 #pragma once
 
-/** Draws the play screen (modes Playing and NameEntry) into the canvas's destination.
+/** Draws the play screen (modes Playing and NameEntry) into the canvas's destination, over
+ *  the arena that the frame begins with (compose.h).
  *  Reads the game state and changes nothing of it (the shell clears `strikeFlash` once a
  *  frame has shown the flash). */
 void drawPlayScreen();

@@ -302,6 +302,114 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"NeitherLayoutWritesNothing", 0, 0xFFFF, 0x0000, 0, 0x001F, 0x0000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/** floor(S a / scale) + floor(D (scale - a) / scale) for each channel, by plain division. */
+uint16_t referenceMix(uint16_t s, uint16_t d, uint32_t a, uint32_t scale, bool is565)
+{
+    const unsigned redShift = is565 ? 11 : 10;
+    const uint32_t greenMax = is565 ? 63 : 31;
+    const uint32_t fields[3][2] = {{redShift, 31}, {5, greenMax}, {0, 31}};
+    uint32_t out = 0;
+    for (const auto& f : fields) {
+        const uint32_t sc = (s >> f[0]) & f[1];
+        const uint32_t dc = (d >> f[0]) & f[1];
+        out |= (sc * a / scale + dc * (scale - a) / scale) << f[0];
+    }
+    return uint16_t(out);
+}
+
+/** Rows of every width around the eight-pixel steps of the blitters, random pixels, every
+ *  opacity level and mask value: each pixel is the plain division's, however it was
+ *  computed. */
+TEST(BlitRows, EveryWidthMixesLikePlainDivision)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return uint16_t(seed >> 12);
+    };
+    const int widths[] = {1, 7, 8, 9, 15, 16, 17, 31, 200, 240};
+    for (const uint32_t format : {kfDirect565, kfDirect555}) {
+        const bool is565 = format == kfDirect565;
+        const uint16_t valid = is565 ? 0xFFFF : 0x7FFF;
+        for (const int w : widths) {
+            TestSurface source(w, 4, [&](int, int) { return uint16_t(next() & valid); });
+            // Runs of eight clear, eight opaque and eight mixed mask pixels in turn.
+            TestSurface mask(w, 4, [&](int x, int) {
+                const int run = x / 8 % 3;
+                return uint16_t(run == 0 ? next() & 0xFFE0 : run == 1 ? next() | 0x1F : next());
+            });
+            const uint16_t key = source.at(w / 2, 1); // a key that occurs
+            for (const float alpha : {0.004f, 0.25f, 0.5f, 0.75f, 0.999f}) {
+                const uint32_t level = uint32_t(alpha * 255.0f);
+                for (int op = 0; op < 3; ++op) {
+                    Frame frame;
+                    frame.canvas.display.ffFormat = format;
+                    for (uint16_t& p : frame.pixels)
+                        p = uint16_t(next() & valid);
+                    const std::vector<uint16_t> before = frame.pixels;
+                    // The plain blend is drawn three pixels in, the others at the left edge.
+                    const int x0 = op == 0 ? 3 : 0;
+                    if (op == 0) frame.canvas.blitBlend(x0, 5, w, 4, source.get(), 0, 0, alpha);
+                    if (op == 1)
+                        frame.canvas.blitKeyedBlend(x0, 5, w, 4, source.get(), 0, 0, alpha, key);
+                    if (op == 2)
+                        frame.canvas.blitMasked(x0, 5, w, 4, source.get(), mask.get(), 0, 0);
+                    const int cw = std::min(w, Frame::kWidth - x0);
+                    for (int y = 0; y < Frame::kHeight; ++y)
+                        for (int x = 0; x < Frame::kWidth; ++x) {
+                            const uint16_t d = before[size_t(y) * Frame::kWidth + x];
+                            uint16_t expected = d;
+                            if (y >= 5 && y < 9 && x >= x0 && x < x0 + cw) {
+                                const int sx = x - x0;
+                                const uint16_t sp = source.at(sx, y - 5);
+                                if (op == 2)
+                                    expected =
+                                        referenceMix(sp, d, mask.at(sx, y - 5) & 0x1F, 31, is565);
+                                else if (op == 1 && sp == key)
+                                    expected = d;
+                                else
+                                    expected = referenceMix(sp, d, level, 255, is565);
+                            }
+                            ASSERT_EQ(frame.at(x, y), expected)
+                                << "format " << format << " width " << w << " alpha " << alpha
+                                << " op " << op << " at " << x << "," << y;
+                        }
+                }
+            }
+        }
+    }
+}
+
+/** Every blend level with every channel value on both sides: a row of 64 source pixels
+ *  whose channels run through all their values, over a row whose channels run through
+ *  them backwards. */
+TEST(BlitRows, EveryLevelAndChannelValueMixesLikePlainDivision)
+{
+    for (const uint32_t format : {kfDirect565, kfDirect555}) {
+        const bool is565 = format == kfDirect565;
+        auto pixel = [is565](int v) {
+            const uint32_t five = uint32_t(v) & 31;
+            const uint32_t green = is565 ? uint32_t(v) & 63 : five;
+            return uint16_t(is565 ? five << 11 | green << 5 | (31 - five)
+                                  : five << 10 | green << 5 | (31 - five));
+        };
+        TestSurface source(64, 1, [&](int x, int) { return pixel(x); });
+        for (int level = 0; level <= 254; ++level) {
+            Frame frame;
+            frame.canvas.display.ffFormat = format;
+            for (int x = 0; x < 64; ++x)
+                frame.at(x, 0) = pixel(63 - x);
+            // The level is trunc(alpha x 255): the middle of its step.
+            const float alpha = (float(level) + 0.5f) / 255.0f;
+            ASSERT_TRUE(frame.canvas.blitBlend(0, 0, 64, 1, source.get(), 0, 0, alpha));
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(frame.at(x, 0),
+                          referenceMix(pixel(x), pixel(63 - x), uint32_t(level), 255, is565))
+                    << "format " << format << " level " << level << " at " << x;
+        }
+    }
+}
+
 TEST(BlitKeyedBlend, AtFullOpacityItIsTheKeyedCopy)
 {
     TestSurface source(16, 16, [](int x, int y) { return uint16_t((x * y) % 3 ? 0x7E0 + x : 0); });

@@ -2,9 +2,12 @@
  *  lights, camera, world matrix and present. */
 #include "render_test_util.h"
 
+#include "gfx2d/surface.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -88,6 +91,94 @@ TEST(Renderer3D, ClearFrameFillsTheScreenSpanOnly)
     r->clearDepth();
     EXPECT_EQ(r->depthOrigin[5], DepthFar);
     EXPECT_EQ(r->frameOrigin[5], 9);
+}
+
+/** Each way of writing depth, alone, then clearDrawnDepth: the depth is as clearDepth
+ *  leaves it, also where the drawing was clipped at the screen's edges. */
+TEST(Renderer3D, ClearDrawnDepthForgetsEveryDepthWritten)
+{
+    using rtest::screenVertex;
+    std::vector<uint16_t> texels(240 * 320, 0x1234);
+    const Surface picture{texels.data(), 240, 320};
+    struct Case {
+        const char* name;
+        std::function<void(Renderer3D&)> draw;
+    };
+    const Case cases[] = {
+        {"triangle over the top left corner",
+         [](Renderer3D& r) {
+             const Vertex v[3] = {screenVertex(-30, -40, 50), screenVertex(90, -10, 60),
+                                  screenVertex(20, 70, 40)};
+             r.drawTriangles(v, 3, 3);
+         }},
+        {"strip across the right and bottom edges",
+         [](Renderer3D& r) {
+             const Vertex v[4] = {screenVertex(200, 250, 50), screenVertex(300, 260, 60),
+                                  screenVertex(210, 400, 40), screenVertex(320, 390, 45)};
+             r.drawTriangles(v, 4, 1);
+         }},
+        {"lines leaving the screen",
+         [](Renderer3D& r) {
+             const Vertex v[4] = {screenVertex(-50, 10, 30), screenVertex(120, 300, 30),
+                                  screenVertex(230, 5, 30), screenVertex(260, 330, 30)};
+             r.drawLineList(v, 4);
+         }},
+        {"points",
+         [](Renderer3D& r) {
+             const Vertex v[3] = {screenVertex(0, 0, 30), screenVertex(239, 319, 30),
+                                  screenVertex(100, 200, 30)};
+             r.drawPoints(v, 3);
+         }},
+        {"sprite larger than the screen",
+         [&picture](Renderer3D& r) {
+             r.drawSprite(&picture, Vertex{{3, -2, 20}, {0, 0, 0}, 0}, 240, 320, 0, 0, NoColourKey,
+                          0.121f);
+         }},
+        {"small sprite",
+         [&picture](Renderer3D& r) {
+             r.drawSprite(&picture, Vertex{{-5, 4, 60}, {0, 0, 0}, 0}, 20, 30, 7, 9, NoColourKey,
+                          0.121f);
+         }},
+    };
+    for (const Case& c : cases) {
+        AttachedRenderer r;
+        c.draw(*r);
+        ASSERT_GT(r.writtenPixels(), 0) << c.name;
+        r->clearDrawnDepth();
+        EXPECT_EQ(r.writtenPixels(), 0) << c.name;
+        // What was drawn before is forgotten with it: the next clear has nothing to do
+        // but what is drawn after it.
+        c.draw(*r);
+        r->clearDrawnDepth();
+        EXPECT_EQ(r.writtenPixels(), 0) << c.name;
+    }
+}
+
+TEST(Renderer3D, ClearDrawnDepthLeavesWhatWasNotDrawn)
+{
+    using rtest::screenVertex;
+    AttachedRenderer r;
+    const Vertex v[3] = {screenVertex(100, 150, 50), screenVertex(130, 150, 50),
+                         screenVertex(110, 190, 50)};
+    r->drawTriangles(v, 3, 3);
+    ASSERT_GT(r.writtenPixels(), 0);
+    // Depth that the triangle's rows and columns do not reach is not touched.
+    r->depthOrigin[0] = 5;
+    r->depthOrigin[239 + 319 * 240] = 6;
+    r->depthOrigin[99 + 170 * 240] = 7;
+    r->clearDrawnDepth();
+    EXPECT_EQ(r.writtenPixels(), 3);
+    EXPECT_EQ(r->depthOrigin[99 + 170 * 240], 7u);
+}
+
+TEST(Renderer3D, ClearDrawnDepthClearsAllBeforeTheFirstClear)
+{
+    Renderer3D r;
+    ASSERT_TRUE(r.attachWindow(rtest::freshWindow()));
+    EXPECT_EQ(r.depthOrigin[1000], 0u); // a new buffer holds zeros
+    r.clearDrawnDepth();
+    for (int64_t i = 0; i < r.spanElements(); ++i)
+        ASSERT_EQ(r.depthOrigin[i], DepthFar) << i;
 }
 
 TEST(Renderer3D, PresentCopiesTheFrame)

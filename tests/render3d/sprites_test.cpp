@@ -138,6 +138,11 @@ TEST(Sprites, ColourKeySkipsTexelsAndTheirDepth)
     EXPECT_EQ(keyed.pixel(2, 5), 0);
     EXPECT_EQ(keyed.depth(2, 5), DepthFar);
     EXPECT_EQ(keyed.depth(1, 5), 29u * 128);
+
+    // A key above 0xFFFF is no texel's, whatever its low 16 bits.
+    AttachedRenderer wideKey;
+    wideKey->drawSprite(&checker.surface, centreAt(29), 240, 320, 0, 0, 0x10007, 0.121f);
+    EXPECT_EQ(wideKey.frame(), noKey.frame());
 }
 
 TEST(Sprites, StrictDepthTest)

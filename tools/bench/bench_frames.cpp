@@ -1,138 +1,49 @@
-/** @file bench_frames.cpp  The cost of one whole frame of every screen, beside the floor of
- *  a frame (clear of both buffers, one full-screen copy, present) in the same run. The
- *  program is started as it starts for a player, on the headless backend. */
-#include "app/app.h"
-#include "frontend/input.h"
-#include "frontend/screen_mode.h"
-#include "game/game.h"
-#include "platform/headless/headless.h"
-#include "program/world.h"
-#include "screens/compose.h"
+/** @file bench_frames.cpp  The cost of one whole frame of every kind (frame_kinds.h): the
+ *  floor of a frame and every screen. The program is started as it starts for a player, on
+ *  the headless backend. Each benchmark also reports x_memcpy, its frame's time over the
+ *  time of one copy of a frame (BM_Memcpy's copy) measured just before it. */
+#include "frame_kinds.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
-/** Starts the program once (window, renderer, resources, label tables, settings). */
 void startProgramOnce()
 {
     static const bool started = [] {
-        headless::reset();
         const auto folder = std::filesystem::temp_directory_path() / "vemra-bench";
         std::filesystem::create_directories(folder);
-        headless::setModulePath((folder / "vemraball-headless").string());
-        setScreenMode(Intro);
-        return startup();
+        return frame_kinds::startProgram(folder.string().c_str());
     }();
     if (!started) std::abort();
 }
 
-/** The busiest play frame: ten orbs, ten bolts, every spark, five shards, the turret drawn
- *  twice, the lightning and a half-full energy bar. */
-void setUpBusyGame(bool paused)
+void BM_Frame(benchmark::State& state, const frame_kinds::FrameKind* kind)
 {
-    setScreenMode(Playing);
-    newGame();
-    game.paused = paused ? 1 : 0;
-    game.energy = 50;
-    for (int i = 0; i < 10; ++i) {
-        game.orbs[i] = Orb{40.0f + 16 * i, 60.0f + 12 * i, 0, 0, 0.75f, 1, {}, 0};
-        game.bolts[i] = Bolt{150.0f - 9 * i, 40.0f + 15 * i, 0, -200, 1, {}, i, 0.8f};
-    }
-    for (int k = 0; k < 64; ++k) {
-        game.sparks[k].visible = 1;
-        game.sparks[k].x = 122 + (k % 8) * 10.0f;
-        game.sparks[k].y = 120 + (k / 8) * 10.0f;
-        game.sparks[k].trailIndex = k % 8;
-    }
-    for (int s = 0; s < 5; ++s)
-        game.shards[s] = Shard{100.0f + 8 * s, 110.0f, 0, 0, 1, s * 7};
-    game.aimAngle = 0.6;
-    program.clock.tick = game.gameStartTick + 83456;
-}
-
-void runFrames(benchmark::State& state)
-{
+    startProgramOnce();
+    kind->setUp();
+    const double memcpyNs = frame_kinds::memcpyNanoseconds();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-        composeFrame();
+        kind->draw();
+    const auto end = std::chrono::steady_clock::now();
+    const double frameNs = std::chrono::duration<double, std::nano>(end - start).count() /
+                           static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = frameNs / memcpyNs;
 }
 
-void BM_FrameFloor(benchmark::State& state)
-{
-    startProgramOnce();
-    for (auto _ : state) {
-        renderer.setClearColour(0, 0, 0);
-        renderer.clearFrame();
-        canvas.setDestination(renderer.frameOrigin);
-        canvas.blitOpaque(0, 0, 240, 320, surfaces.arena, 0, 0);
-        void* screen = GXBeginDraw();
-        if (screen != nullptr) renderer.present(screen);
-        GXEndDraw();
+const bool registered = [] {
+    for (size_t i = 0; i < frame_kinds::kKindCount; ++i) {
+        const frame_kinds::FrameKind* kind = &frame_kinds::kKinds[i];
+        benchmark::RegisterBenchmark((std::string("BM_Frame") + kind->name).c_str(), BM_Frame,
+                                     kind);
     }
-}
-BENCHMARK(BM_FrameFloor);
-
-void BM_FrameIntro(benchmark::State& state)
-{
-    startProgramOnce();
-    setScreenMode(Intro);
-    frontend.camera.eye = Vec3{-120, 0, 32};
-    frontend.IntroTimer = 0.5f;
-    runFrames(state);
-}
-BENCHMARK(BM_FrameIntro);
-
-void BM_FrameMainMenu(benchmark::State& state)
-{
-    startProgramOnce();
-    setScreenMode(MainMenu);
-    runFrames(state);
-}
-BENCHMARK(BM_FrameMainMenu);
-
-void BM_FrameHighScores(benchmark::State& state)
-{
-    startProgramOnce();
-    setScreenMode(HighScores);
-    runFrames(state);
-}
-BENCHMARK(BM_FrameHighScores);
-
-void BM_FrameOptions(benchmark::State& state)
-{
-    startProgramOnce();
-    setScreenMode(Options);
-    runFrames(state);
-}
-BENCHMARK(BM_FrameOptions);
-
-void BM_FrameTurning(benchmark::State& state)
-{
-    startProgramOnce();
-    setScreenMode(MainMenu);
-    startTurning(HighScores);
-    frontend.CarouselAngle = (kFaceMainMenu + kFaceHighScores) / 2;
-    frontend.CarouselOffset = 12.0f;
-    runFrames(state);
-}
-BENCHMARK(BM_FrameTurning);
-
-void BM_FramePlayBusy(benchmark::State& state)
-{
-    startProgramOnce();
-    setUpBusyGame(false);
-    runFrames(state);
-}
-BENCHMARK(BM_FramePlayBusy);
-
-void BM_FramePlayPaused(benchmark::State& state)
-{
-    startProgramOnce();
-    setUpBusyGame(true);
-    runFrames(state);
-}
-BENCHMARK(BM_FramePlayPaused);
+    return true;
+}();
 
 } // namespace

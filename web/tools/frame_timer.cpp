@@ -1,12 +1,19 @@
-/** @file frame_timer.cpp  vemra-frame-timer [PASSES]: the cost of the game's frames on this
+/** @file frame_timer.cpp  vemra-frame-timer [PASSES [KIND]]: the cost of the game's frames on this
  *  build, native or WebAssembly, so that the two can be compared in one run
- *  (web/tools/bench.js). It plays a game on the headless backend (a virtual clock of 33 ms a
- *  frame; the turret turns and fires all the time, so bolts, orbs, sparks and coils keep
- *  the frame busy) and times each pass of the main loop. The same game is played five times
- *  (the virtual clock makes each the same) and each frame keeps its fastest time, so that a
- *  busy machine or a compiler warming up does not pass for a busy frame. Prints one line of
- *  JSON: the busiest play frame, the 99th percentile and the median, in microseconds. */
+ *  (web/tools/bench.js). Two parts:
+ *   - a game played on the headless backend (a virtual clock of 33 ms a frame; the turret
+ *     turns and fires all the time, so bolts, orbs, sparks and coils keep the frame busy),
+ *     each pass of the main loop timed. The same game is played five times (the virtual
+ *     clock makes each the same) and each frame keeps its fastest time, so that a busy
+ *     machine or a compiler warming up does not pass for a busy frame;
+ *   - every frame kind of vemraball-bench (tools/bench/frame_kinds.h, the same set-ups),
+ *     each drawn in batches: the median and the fastest batch's time a frame (only KIND,
+ *     when it is named: to profile one kind).
+ *  Prints one line of JSON: the busiest play frame, the 99th percentile and the median, the
+ *  cost of recording a pass, a frame's memcpy and each frame kind, in microseconds (the
+ *  recording in nanoseconds). */
 #include "app/app.h"
+#include "frame_kinds.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "platform/door.h"
@@ -16,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -102,6 +110,52 @@ double recordPassNs()
     return std::chrono::duration<double, std::nano>(end - start).count() / kPasses;
 }
 
+/** A frame kind's time a frame, in microseconds: the median and the fastest of its batches. */
+struct KindTime {
+    double medianUs;
+    double minUs;
+};
+
+KindTime timeKind(const frame_kinds::FrameKind& kind)
+{
+    constexpr int kWarmUp = 30;
+    constexpr int kBatches = 31;
+    constexpr int kFramesPerBatch = 20;
+    kind.setUp();
+    for (int i = 0; i < kWarmUp; ++i)
+        kind.draw();
+    std::vector<double> batches;
+    for (int b = 0; b < kBatches; ++b) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFramesPerBatch; ++i)
+            kind.draw();
+        const auto end = std::chrono::steady_clock::now();
+        batches.push_back(std::chrono::duration<double, std::micro>(end - start).count() /
+                          kFramesPerBatch);
+    }
+    std::sort(batches.begin(), batches.end());
+    return KindTime{batches[batches.size() / 2], batches.front()};
+}
+
+/** Every frame kind (or only the one named `only`, when it is not null) as one JSON
+ *  object, name: {medianUs, minUs}; empty when the program did not start. */
+std::string timeKinds(const char* only)
+{
+    renewWorld();
+    if (!frame_kinds::startProgram("/tmp/vemra-frame-timer")) return {};
+    std::string json = "{";
+    for (size_t i = 0; i < frame_kinds::kKindCount; ++i) {
+        if (only != nullptr && std::string(only) != frame_kinds::kKinds[i].name) continue;
+        const KindTime t = timeKind(frame_kinds::kKinds[i]);
+        char entry[160];
+        std::snprintf(entry, sizeof entry, "%s\"%s\":{\"medianUs\":%.2f,\"minUs\":%.2f}",
+                      json.size() > 1 ? "," : "", frame_kinds::kKinds[i].name, t.medianUs, t.minUs);
+        json += entry;
+    }
+    shutdown();
+    return json + "}";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,11 +173,14 @@ int main(int argc, char** argv)
     for (int round = 1; round < 5; ++round)
         recordNs = std::min(recordNs, recordPassNs());
     if (recordNs < 0) return 1;
+    const std::string kinds = timeKinds(argc > 2 ? argv[2] : nullptr);
+    if (kinds.empty()) return 1;
+    const double memcpyUs = frame_kinds::memcpyNanoseconds() / 1000.0;
     std::vector<double> sorted = fastest;
     std::sort(sorted.begin(), sorted.end());
     std::printf("{\"frames\":%zu,\"maxUs\":%.1f,\"p99Us\":%.1f,\"medianUs\":%.1f,"
-                "\"recordPassNs\":%.1f}\n",
+                "\"recordPassNs\":%.1f,\"memcpyUs\":%.3f,\"kinds\":%s}\n",
                 sorted.size(), sorted.back(), sorted[sorted.size() * 99 / 100],
-                sorted[sorted.size() / 2], recordNs);
+                sorted[sorted.size() / 2], recordNs, memcpyUs, kinds.c_str());
     return 0;
 }
