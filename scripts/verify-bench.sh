@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark (not a test): three-minute runs verified a second, each run a whole process as
-# the score server starts it: the runner's `--replay FILE` and the server's `--verify-worker`
-# (the replay on standard input), each drawing only the last frame of the run. A process's
+# the score server starts it: the runner's `--replay FILE`, the server's `--verify-worker`
+# and the verifier the server starts (vemraball-verify where the build has it; the replay
+# on standard input), each drawing only the last frame of the run. A process's
 # time is its own CPU time (user + system, from the kernel's accounting of the finished
 # child) and its wall time; the figures are medians over the rounds.
 #
@@ -71,9 +72,14 @@ builds = [("this tree", sys.argv[3])] + ([("ref", sys.argv[4])] if len(sys.argv)
 files = sorted(os.path.join(replays, f) for f in os.listdir(replays) if f.endswith(".vbr"))
 
 def commands(build, file):
+    # What the server starts for a run: vemraball-verify beside it where the build has one,
+    # else its own --verify-worker.
+    verify = build + "/tools/scores/vemraball-verify"
+    server = [build + "/tools/scores/vemraball-scores", "--verify-worker"]
     return {
         "runner --replay": ([build + "/tools/vemraball-headless", "--replay", file], None),
-        "server --verify-worker": ([build + "/tools/scores/vemraball-scores", "--verify-worker"], file),
+        "server --verify-worker": (server, file),
+        "the server's verifier": ([verify] if os.path.exists(verify) else server, file),
     }
 
 def run(argv, stdin_file):
