@@ -452,11 +452,11 @@ HeadDecision ScoreServer::onHead(const HttpRequest& req)
         decision.refusal = refusalOf(404, "nothing to post to here");
         return decision;
     }
-    // The body of a run is the replay file as it is; a form (what a browser's <form>
-    // sends) is not one, whatever it holds. Other types are not read.
+    // The body of a run is the replay file as it is; a multipart form (what a browser's
+    // <form> sends with a file) is not one, whatever it holds. Other types are not read:
+    // `curl --data-binary @run.vbr` labels the file application/x-www-form-urlencoded.
     const std::string type = lower(req.header("Content-Type").value_or(""));
-    if (type.rfind("multipart/", 0) == 0 ||
-        type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+    if (type.rfind("multipart/", 0) == 0) {
         decision.refusal = refusalOf(415, "the body is a form; send the replay file as it is "
                                           "(application/octet-stream)");
         return decision;

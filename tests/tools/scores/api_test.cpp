@@ -485,10 +485,10 @@ TEST_P(Api, BodyTypesTheClientsSendAreTaken)
 {
     serveFake();
     // The desktop client and the page send application/octet-stream; others send none, or
-    // anything that is not a form.
+    // anything that is not a multipart form (curl --data-binary: a urlencoded form's type).
     int passes = 0;
     for (const char* type : {"application/octet-stream", "", "application/x-vemraball-replay",
-                             "text/plain; charset=utf-8"}) {
+                             "text/plain; charset=utf-8", "application/x-www-form-urlencoded"}) {
         const std::string replay =
             fakeReplay({{"name", "TYP"}, {"passes", std::to_string(++passes)}});
         httplib::Headers headers;

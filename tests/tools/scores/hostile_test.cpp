@@ -462,14 +462,15 @@ const HostileCase kCases[] = {
      },
      415,
      "form"},
-    {"FormBody",
+    // What `curl --data-binary` labels its file: the body is read as the file it is.
+    {"UrlencodedBodyIsReadAsItIs",
      {},
      [](ServerProcess& s) {
          return fromResult(
              s.client().Post("/api/runs", "replay=abc", "application/x-www-form-urlencoded"));
      },
-     415,
-     "form"},
+     400,
+     "the replay is not valid"},
     {"BodyInAnUnknownEncoding",
      {},
      [](ServerProcess& s) {
