@@ -165,7 +165,7 @@ int main(int argc, char** argv)
 
     std::unique_ptr<Storage> storage;
     try {
-        storage = openStorage(settings.db, std::min(settings.threads, 16));
+        storage = openStorage(settings.db, std::min(settings.threads + readThreads(settings), 24));
     } catch (const StorageError& e) {
         std::cerr << "vemraball-scores: " << e.what() << "\n";
         return 1;

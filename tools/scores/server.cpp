@@ -304,34 +304,47 @@ class ScoreServer::BoardCache {
     using Clock = std::chrono::steady_clock;
     explicit BoardCache(int ttlMs) : ttl_(std::chrono::milliseconds(ttlMs)) {}
 
+    /** The page to answer with; nothing when the caller is to read it (and keep() or
+     *  letGo() it). A page that an insert of this server made stale is read again by one
+     *  caller at a time: meanwhile the others are answered with it as it was, a read
+     *  before, so that a flood of runs cannot turn every board read into a query. */
     std::optional<std::string> find(const std::string& key)
     {
         if (ttl_.count() == 0) return std::nullopt;
         std::lock_guard lock(mutex_);
         const auto it = pages_.find(key);
         if (it == pages_.end() || Clock::now() - it->second.made > ttl_) return std::nullopt;
-        return it->second.body;
-    }
-    /** `generation` is the one read before the query: a page read across an insert is not
-     *  kept. */
-    void keep(const std::string& key, std::string body, uint64_t generation)
-    {
-        if (ttl_.count() == 0) return;
-        std::lock_guard lock(mutex_);
-        if (generation != generation_) return;
-        if (pages_.size() >= kPages) pages_.clear();
-        pages_[key] = Page{std::move(body), Clock::now()};
+        Page& page = it->second;
+        if (page.generation == generation_ || page.reading) return page.body;
+        page.reading = true;
+        return std::nullopt;
     }
     uint64_t generation()
     {
         std::lock_guard lock(mutex_);
         return generation_;
     }
+    /** `generation` is the one read before the query: a page read across an insert is
+     *  kept as stale, to be read again. */
+    void keep(const std::string& key, std::string body, uint64_t generation)
+    {
+        if (ttl_.count() == 0) return;
+        std::lock_guard lock(mutex_);
+        if (pages_.size() >= kPages && pages_.count(key) == 0) pages_.clear();
+        pages_[key] = Page{std::move(body), Clock::now(), generation, false};
+    }
+    /** The caller that was to read the page could not. */
+    void letGo(const std::string& key)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = pages_.find(key);
+        if (it != pages_.end()) it->second.reading = false;
+    }
+    /** An insert: every page is stale. */
     void clear()
     {
         std::lock_guard lock(mutex_);
         ++generation_;
-        pages_.clear();
     }
 
   private:
@@ -339,6 +352,8 @@ class ScoreServer::BoardCache {
     struct Page {
         std::string body;
         Clock::time_point made;
+        uint64_t generation = 0; ///< the inserts it has seen
+        bool reading = false;    ///< a caller reads it again
     };
     std::chrono::milliseconds ttl_;
     std::mutex mutex_;
@@ -367,6 +382,9 @@ HttpLimits limitsOf(const ServerSettings& s)
 
 } // namespace
 
+/** A quarter of the storage threads of runs, two at least. */
+int readThreads(const ServerSettings& settings) { return std::max(2, settings.threads / 4); }
+
 ScoreServer::ScoreServer(const ServerSettings& settings, const ProxyTrust& proxies,
                          Storage& storage, VerifierPool& verifiers)
     : settings_(settings), proxies_(proxies), storage_(storage), verifiers_(verifiers),
@@ -374,6 +392,7 @@ ScoreServer::ScoreServer(const ServerSettings& settings, const ProxyTrust& proxi
       refused_(static_cast<size_t>(settings.refusedMemory)),
       boardCache_(std::make_unique<BoardCache>(settings.boardCacheMs)),
       tasks_(std::make_unique<Tasks>(settings.threads)),
+      reads_(std::make_unique<Tasks>(readThreads(settings))),
       http_(std::make_unique<HttpServer>(
           limitsOf(settings), static_cast<HttpHandler&>(*this),
           [this](const IpAddress& address) { return proxies_.trusts(address); }))
@@ -388,6 +407,7 @@ ScoreServer::~ScoreServer()
     http_->stop();
     verifiers_.drain();
     tasks_->join();
+    reads_->join();
 }
 
 int ScoreServer::bind()
@@ -485,9 +505,9 @@ void ScoreServer::onRequest(HttpRequest&& request, HttpReply reply)
     bool replay = false;
     if (req.path == "/api/board") return getBoard(req, reply);
     if (req.path == "/healthz")
-        return onPool(reply, [this, req](const HttpReply& r) { getHealth(req, r); });
+        return onReadPool(reply, [this, req](const HttpReply& r) { getHealth(req, r); });
     if (runPath(req.path, &id, &replay)) {
-        return onPool(reply, [this, req, id, replay](const HttpReply& r) {
+        return onReadPool(reply, [this, req, id, replay](const HttpReply& r) {
             replay ? getReplay(req, r, id) : getRun(req, r, id);
         });
     }
@@ -497,7 +517,18 @@ void ScoreServer::onRequest(HttpRequest&& request, HttpReply reply)
 
 void ScoreServer::onPool(const HttpReply& reply, std::function<void(const HttpReply&)> task)
 {
-    tasks_->post([reply, task = std::move(task)] {
+    onPool(*tasks_, reply, std::move(task));
+}
+
+void ScoreServer::onReadPool(const HttpReply& reply, std::function<void(const HttpReply&)> task)
+{
+    onPool(*reads_, reply, std::move(task));
+}
+
+void ScoreServer::onPool(Tasks& tasks, const HttpReply& reply,
+                         std::function<void(const HttpReply&)> task)
+{
+    tasks.post([reply, task = std::move(task)] {
         try {
             task(reply);
         } catch (const StorageError& e) {
@@ -687,13 +718,23 @@ void ScoreServer::getBoard(const HttpRequest& req, const HttpReply& reply)
     const std::string key =
         std::string(timedOnly ? "t" : "a") + std::to_string(limit) + "@" + std::to_string(offset);
     if (auto page = boardCache_->find(key)) return answer(std::move(*page));
-    onPool(reply, [this, key, timedOnly, limit, offset, answer](const HttpReply&) {
+    onReadPool(reply, [this, key, timedOnly, limit, offset, answer](const HttpReply&) {
+        struct LetGo {
+            BoardCache& cache;
+            const std::string& key;
+            bool kept = false;
+            ~LetGo()
+            {
+                if (!kept) cache.letGo(key);
+            }
+        } letGo{*boardCache_, key};
         const uint64_t generation = boardCache_->generation();
         json runs = json::array();
         for (const BoardRow& row : storage_.board(timedOnly, int(limit), offset))
             runs.push_back(boardEntry(row));
         std::string body = json{{"runs", runs}}.dump();
         boardCache_->keep(key, body, generation);
+        letGo.kept = true;
         answer(std::move(body));
     });
 }

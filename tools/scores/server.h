@@ -16,6 +16,9 @@
 #include <functional>
 #include <memory>
 
+/** The threads that read the board for the API, beside the `threads` of the runs. */
+int readThreads(const ServerSettings& settings);
+
 class ScoreServer : private HttpHandler {
   public:
     /** The storage and the pool must outlive the server. */
@@ -38,6 +41,11 @@ class ScoreServer : private HttpHandler {
     /** Runs the task on the storage threads; a StorageError it throws is answered 503,
      *  anything else 500. */
     void onPool(const HttpReply& reply, std::function<void(const HttpReply&)> task);
+    /** The same on the threads of the reads (the board, a run, its replay, the health):
+     *  runs being submitted never queue before them. */
+    void onReadPool(const HttpReply& reply, std::function<void(const HttpReply&)> task);
+    class Tasks;
+    void onPool(Tasks& tasks, const HttpReply& reply, std::function<void(const HttpReply&)> task);
     /** Takes one request from the client's allowance and sets *client to the key it is
      *  counted under; otherwise answers 429. */
     bool admit(const HttpRequest& req, const HttpReply& reply, std::string* client);
@@ -57,7 +65,7 @@ class ScoreServer : private HttpHandler {
     RefusedReplays refused_;
     class BoardCache;
     std::unique_ptr<BoardCache> boardCache_;
-    class Tasks;
-    std::unique_ptr<Tasks> tasks_;
+    std::unique_ptr<Tasks> tasks_; ///< sessions and runs
+    std::unique_ptr<Tasks> reads_; ///< the board, runs and replays read
     std::unique_ptr<HttpServer> http_;
 };

@@ -50,6 +50,11 @@ CREATE INDEX sessions_client ON sessions (client, used, created_ms);
 ALTER TABLE runs ADD COLUMN identity INTEGER NOT NULL DEFAULT 1;
 ALTER TABLE runs ADD COLUMN duplicate_of INTEGER REFERENCES runs (id);
 CREATE INDEX runs_identity ON runs (identity, id);
+DROP INDEX runs_board_timed;
+DROP INDEX runs_board_all;
+CREATE INDEX runs_board_timed ON runs (timed, score DESC, submitted_ms, id)
+    WHERE duplicate_of IS NULL;
+CREATE INDEX runs_board_all ON runs (score DESC, submitted_ms, id) WHERE duplicate_of IS NULL;
 )sql",
 };
 

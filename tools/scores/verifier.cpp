@@ -181,6 +181,9 @@ struct Pipe {
     const rlim_t cpu = static_cast<rlim_t>(program.cpuSeconds);
     const rlimit cpuLimit{cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &cpuLimit);
+    // Verifications take the CPU the server's own threads leave: when the cores are all
+    // verifying, the board is still read and answered at once.
+    setpriority(PRIO_PROCESS, 0, 10);
     if (program.memoryMb > 0) {
         const rlim_t bytes = static_cast<rlim_t>(program.memoryMb) * 1024 * 1024;
         const rlimit memoryLimit{bytes, bytes};
