@@ -342,6 +342,21 @@ template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const Lev
     return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
 }
 
+/** One side's terms of mixLevel8 alone, with that side's scales: the mix where the other
+ *  side's eight pixels are all black. */
+template <class Layout>
+inline Pixels8 termsLevel8(Pixels8 x, const Scale5& scale5, const Scale6& scale6)
+{
+    const Pixels8 r = scale5.eight((x >> Layout::kRedShift) & Layout::kRedMax);
+    Pixels8 g;
+    if constexpr (Layout::kGreenMax == 63)
+        g = scale6.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
+    else
+        g = scale5.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
+    const Pixels8 bl = scale5.eight(x & Layout::kBlueMax);
+    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+}
+
 /** The blends: eight pixels at a time through the level's scales (kVector, when they are
  *  exact), pixel by pixel through the division otherwise; the same pixels either way. */
 template <class Layout> struct Blend {
@@ -353,7 +368,14 @@ template <class Layout> struct Blend {
     {
         return mix<Layout, Divide255>(s, d, a, uint16_t(255 - a));
     }
-    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const { return mixLevel8<Layout>(s, d, levels); }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
+    {
+        // Over eight black pixels (the intro's logo over its black frame) the destination's
+        // terms are floor(0) = 0 each (the scales are exact): the source's terms alone.
+        if (lanes::allSet(Pixels8(d == 0)))
+            return termsLevel8<Layout>(s, levels.source5, levels.source6);
+        return mixLevel8<Layout>(s, d, levels);
+    }
 };
 
 template <class Layout> struct KeyedBlend {

@@ -382,7 +382,8 @@ TEST(BlitRows, EveryWidthMixesLikePlainDivision)
 
 /** Every blend level with every channel value on both sides: a row of 64 source pixels
  *  whose channels run through all their values, over a row whose channels run through
- *  them backwards. */
+ *  them backwards, and over a black row (whose eight-pixel groups take the source's terms
+ *  alone). */
 TEST(BlitRows, EveryLevelAndChannelValueMixesLikePlainDivision)
 {
     for (const uint32_t format : {kfDirect565, kfDirect555}) {
@@ -394,18 +395,22 @@ TEST(BlitRows, EveryLevelAndChannelValueMixesLikePlainDivision)
                                   : five << 10 | green << 5 | (31 - five));
         };
         TestSurface source(64, 1, [&](int x, int) { return pixel(x); });
-        for (int level = 0; level <= 254; ++level) {
-            Frame frame;
-            frame.canvas.display.ffFormat = format;
-            for (int x = 0; x < 64; ++x)
-                frame.at(x, 0) = pixel(63 - x);
-            // The level is trunc(alpha x 255): the middle of its step.
-            const float alpha = (float(level) + 0.5f) / 255.0f;
-            ASSERT_TRUE(frame.canvas.blitBlend(0, 0, 64, 1, source.get(), 0, 0, alpha));
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(frame.at(x, 0),
-                          referenceMix(pixel(x), pixel(63 - x), uint32_t(level), 255, is565))
-                    << "format " << format << " level " << level << " at " << x;
+        for (const bool black : {false, true}) {
+            auto under = [&](int x) { return black ? uint16_t(0) : pixel(63 - x); };
+            for (int level = 0; level <= 254; ++level) {
+                Frame frame;
+                frame.canvas.display.ffFormat = format;
+                for (int x = 0; x < 64; ++x)
+                    frame.at(x, 0) = under(x);
+                // The level is trunc(alpha x 255): the middle of its step.
+                const float alpha = (float(level) + 0.5f) / 255.0f;
+                ASSERT_TRUE(frame.canvas.blitBlend(0, 0, 64, 1, source.get(), 0, 0, alpha));
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(frame.at(x, 0),
+                              referenceMix(pixel(x), under(x), uint32_t(level), 255, is565))
+                        << "format " << format << " level " << level << " black " << black << " at "
+                        << x;
+            }
         }
     }
 }
