@@ -111,12 +111,27 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, 
 
     for (int j = 0; j < r.h; ++j) {
         if (xStep == 1) {
-            // Eight pixels at a time, then the rest one by one.
+            // Eight pixels at a time; a row narrower than eight, or a rule without an exact
+            // eight-pixel form, one by one.
             int i = 0;
-            if (vectorOf(rule))
+            if (vectorOf(rule) && w >= kLanes) {
+                // A row's last pixels that do not fill a group of eight are the end of the
+                // row's last eight, worked out from the pixels as they were before the row
+                // is written (each pixel's result depends on its own pixels only) and stored
+                // after the others: the lanes it shares with the last whole group get the
+                // same results again.
+                const int last = w - kLanes;
+                const bool ragged = w % kLanes != 0;
+                Pixels8 end{};
+                if (ragged)
+                    end = rule.eight(load8(d + last), load8(s + last),
+                                     Rule::kMasked ? load8(m + last) : Pixels8{});
                 for (; i + kLanes <= w; i += kLanes)
                     store8(d + i, rule.eight(load8(d + i), load8(s + i),
                                              Rule::kMasked ? load8(m + i) : Pixels8{}));
+                if (ragged) store8(d + last, end);
+                i = w;
+            }
             for (; i < w; ++i)
                 d[i] = rule(d[i], s[i], Rule::kMasked ? m[i] : uint16_t(0));
         } else {
