@@ -111,12 +111,27 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, 
 
     for (int j = 0; j < r.h; ++j) {
         if (xStep == 1) {
-            // Eight pixels at a time, then the rest one by one.
+            // Eight pixels at a time; a row narrower than eight, or a rule without an exact
+            // eight-pixel form, one by one.
             int i = 0;
-            if (vectorOf(rule))
+            if (vectorOf(rule) && w >= kLanes) {
+                // A row's last pixels that do not fill a group of eight are the end of the
+                // row's last eight, worked out from the pixels as they were before the row
+                // is written (each pixel's result depends on its own pixels only) and stored
+                // after the others: the lanes it shares with the last whole group get the
+                // same results again.
+                const int last = w - kLanes;
+                const bool ragged = w % kLanes != 0;
+                Pixels8 end{};
+                if (ragged)
+                    end = rule.eight(load8(d + last), load8(s + last),
+                                     Rule::kMasked ? load8(m + last) : Pixels8{});
                 for (; i + kLanes <= w; i += kLanes)
                     store8(d + i, rule.eight(load8(d + i), load8(s + i),
                                              Rule::kMasked ? load8(m + i) : Pixels8{}));
+                if (ragged) store8(d + last, end);
+                i = w;
+            }
             for (; i < w; ++i)
                 d[i] = rule(d[i], s[i], Rule::kMasked ? m[i] : uint16_t(0));
         } else {
@@ -342,6 +357,21 @@ template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const Lev
     return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
 }
 
+/** One side's terms of mixLevel8 alone, with that side's scales: the mix where the other
+ *  side's eight pixels are all black. */
+template <class Layout>
+inline Pixels8 termsLevel8(Pixels8 x, const Scale5& scale5, const Scale6& scale6)
+{
+    const Pixels8 r = scale5.eight((x >> Layout::kRedShift) & Layout::kRedMax);
+    Pixels8 g;
+    if constexpr (Layout::kGreenMax == 63)
+        g = scale6.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
+    else
+        g = scale5.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
+    const Pixels8 bl = scale5.eight(x & Layout::kBlueMax);
+    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+}
+
 /** The blends: eight pixels at a time through the level's scales (kVector, when they are
  *  exact), pixel by pixel through the division otherwise; the same pixels either way. */
 template <class Layout> struct Blend {
@@ -353,7 +383,14 @@ template <class Layout> struct Blend {
     {
         return mix<Layout, Divide255>(s, d, a, uint16_t(255 - a));
     }
-    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const { return mixLevel8<Layout>(s, d, levels); }
+    Pixels8 eight(Pixels8 d, Pixels8 s, Pixels8) const
+    {
+        // Over eight black pixels (the intro's logo over its black frame) the destination's
+        // terms are floor(0) = 0 each (the scales are exact): the source's terms alone.
+        if (lanes::allSet(Pixels8(d == 0)))
+            return termsLevel8<Layout>(s, levels.source5, levels.source6);
+        return mixLevel8<Layout>(s, d, levels);
+    }
 };
 
 template <class Layout> struct KeyedBlend {

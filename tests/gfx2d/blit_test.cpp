@@ -317,8 +317,9 @@ uint16_t referenceMix(uint16_t s, uint16_t d, uint32_t a, uint32_t scale, bool i
     return uint16_t(out);
 }
 
-/** Rows of every width around the eight-pixel steps of the blitters, random pixels, every
- *  opacity level and mask value: each pixel is the plain division's, however it was
+/** Rows of every width around the eight-pixel steps of the blitters (a ragged row ends in
+ *  a group of eight that overlaps the one before), random pixels, every opacity level,
+ *  mask value and key: each pixel is the plain division's or the key's, however it was
  *  computed. */
 TEST(BlitRows, EveryWidthMixesLikePlainDivision)
 {
@@ -341,7 +342,7 @@ TEST(BlitRows, EveryWidthMixesLikePlainDivision)
             const uint16_t key = source.at(w / 2, 1); // a key that occurs
             for (const float alpha : {0.004f, 0.25f, 0.5f, 0.75f, 0.999f}) {
                 const uint32_t level = uint32_t(alpha * 255.0f);
-                for (int op = 0; op < 3; ++op) {
+                for (int op = 0; op < 4; ++op) {
                     Frame frame;
                     frame.canvas.display.ffFormat = format;
                     for (uint16_t& p : frame.pixels)
@@ -354,6 +355,7 @@ TEST(BlitRows, EveryWidthMixesLikePlainDivision)
                         frame.canvas.blitKeyedBlend(x0, 5, w, 4, source.get(), 0, 0, alpha, key);
                     if (op == 2)
                         frame.canvas.blitMasked(x0, 5, w, 4, source.get(), mask.get(), 0, 0);
+                    if (op == 3) frame.canvas.blitKeyed(x0, 5, w, 4, source.get(), key, 0, 0);
                     const int cw = std::min(w, Frame::kWidth - x0);
                     for (int y = 0; y < Frame::kHeight; ++y)
                         for (int x = 0; x < Frame::kWidth; ++x) {
@@ -365,6 +367,8 @@ TEST(BlitRows, EveryWidthMixesLikePlainDivision)
                                 if (op == 2)
                                     expected =
                                         referenceMix(sp, d, mask.at(sx, y - 5) & 0x1F, 31, is565);
+                                else if (op == 3)
+                                    expected = sp == key ? d : sp;
                                 else if (op == 1 && sp == key)
                                     expected = d;
                                 else
@@ -382,7 +386,8 @@ TEST(BlitRows, EveryWidthMixesLikePlainDivision)
 
 /** Every blend level with every channel value on both sides: a row of 64 source pixels
  *  whose channels run through all their values, over a row whose channels run through
- *  them backwards. */
+ *  them backwards, and over a black row (whose eight-pixel groups take the source's terms
+ *  alone). */
 TEST(BlitRows, EveryLevelAndChannelValueMixesLikePlainDivision)
 {
     for (const uint32_t format : {kfDirect565, kfDirect555}) {
@@ -394,18 +399,22 @@ TEST(BlitRows, EveryLevelAndChannelValueMixesLikePlainDivision)
                                   : five << 10 | green << 5 | (31 - five));
         };
         TestSurface source(64, 1, [&](int x, int) { return pixel(x); });
-        for (int level = 0; level <= 254; ++level) {
-            Frame frame;
-            frame.canvas.display.ffFormat = format;
-            for (int x = 0; x < 64; ++x)
-                frame.at(x, 0) = pixel(63 - x);
-            // The level is trunc(alpha x 255): the middle of its step.
-            const float alpha = (float(level) + 0.5f) / 255.0f;
-            ASSERT_TRUE(frame.canvas.blitBlend(0, 0, 64, 1, source.get(), 0, 0, alpha));
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(frame.at(x, 0),
-                          referenceMix(pixel(x), pixel(63 - x), uint32_t(level), 255, is565))
-                    << "format " << format << " level " << level << " at " << x;
+        for (const bool black : {false, true}) {
+            auto under = [&](int x) { return black ? uint16_t(0) : pixel(63 - x); };
+            for (int level = 0; level <= 254; ++level) {
+                Frame frame;
+                frame.canvas.display.ffFormat = format;
+                for (int x = 0; x < 64; ++x)
+                    frame.at(x, 0) = under(x);
+                // The level is trunc(alpha x 255): the middle of its step.
+                const float alpha = (float(level) + 0.5f) / 255.0f;
+                ASSERT_TRUE(frame.canvas.blitBlend(0, 0, 64, 1, source.get(), 0, 0, alpha));
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_EQ(frame.at(x, 0),
+                              referenceMix(pixel(x), under(x), uint32_t(level), 255, is565))
+                        << "format " << format << " level " << level << " black " << black << " at "
+                        << x;
+            }
         }
     }
 }
