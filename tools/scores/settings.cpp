@@ -96,7 +96,7 @@ const char* settingsUsage()
            "  --refused-memory N     refused replays refused again unplayed (default 4096)\n"
            "  --session-hours N      hours a session token stays valid (default 24)\n"
            "  --session-days N       the same in days\n"
-           "  --tokens-per-address N unused tokens one address may hold (default 16)\n";
+           "  --tokens-per-address N unused tokens one address may hold (default 64)\n";
 }
 
 bool parseSettings(const std::vector<std::string>& args, ServerSettings* settings,

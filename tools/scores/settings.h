@@ -47,7 +47,7 @@ struct ServerSettings {
     int verifyChargeMs = 100;                ///< one more of a client's allowance per this much CPU
     int refusedMemory = 4096;  ///< refused replays remembered (refused again unplayed)
     int sessionHours = 24;     ///< how long a session token stays valid: a long game and more
-    int tokensPerAddress = 16; ///< unused valid tokens one client address may hold
+    int tokensPerAddress = 64; ///< unused valid tokens one client address may hold
 
     bool verifyWorker = false; ///< run as a verification worker, not as the server
     bool help = false;
