@@ -95,22 +95,19 @@ inline std::vector<uint8_t> otherName(const std::vector<uint8_t>& bytes, const R
 
 inline std::vector<uint8_t> passAfterTheEnd(const std::vector<uint8_t>& bytes, const ReplayVerdict&)
 {
-    std::vector<uint8_t> padded = edited(bytes, kSame);
-    replay::Replay r = decoded(padded);
-    replay::SegmentReader reader(r.segments.back());
-    uint32_t lastTick = 0;
-    for (Event e; reader.next(&e);)
-        if (e.kind == Event::Tick) lastTick = e.value;
-    replay::Segment& last = r.segments.back();
+    replay::Replay r = decoded(bytes);
     replay::Segment more;
     replay::SegmentWriter w(&more);
-    replay::SegmentReader again(last);
-    for (Event e; again.next(&e);)
+    replay::SegmentReader reader(r.segments.back());
+    uint32_t lastTick = 0;
+    for (Event e; reader.next(&e);) {
+        if (e.kind == Event::Tick) lastTick = e.value;
         put(w, e);
+    }
     w.pass(false, 0, 0, 0);
     w.tick(lastTick + 16);
     w.flush();
-    last = more;
+    r.segments.back() = more;
     return replay::encode(r);
 }
 
