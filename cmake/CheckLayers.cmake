@@ -6,7 +6,7 @@
 #   cmake -DSOURCE_DIR=<path to src> -P cmake/CheckLayers.cmake
 #
 # A backend (platform/sdl, platform/headless, platform/web) counts as a folder of its
-# own that sees only the platform interface.
+# own that sees only the platform interface and the base library.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -14,18 +14,19 @@ if(NOT SOURCE_DIR)
   get_filename_component(SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/../src" ABSOLUTE)
 endif()
 
-set(_platform platform)
-set(_backend platform)
-set(_gfx2d platform)
-set(_sound platform)
-set(_render3d gfx2d platform)
-set(_program render3d gfx2d sound platform)
-set(_game program render3d gfx2d sound platform)
-set(_frontend game program render3d gfx2d sound platform)
-set(_screens frontend game program render3d gfx2d sound platform)
-set(_app screens frontend game program render3d gfx2d sound platform
+set(_base "")
+set(_platform base)
+set(_backend platform base)
+set(_gfx2d platform base)
+set(_sound platform base)
+set(_render3d gfx2d platform base)
+set(_program render3d gfx2d sound platform base)
+set(_game program render3d gfx2d sound platform base)
+set(_frontend game program render3d gfx2d sound platform base)
+set(_screens frontend game program render3d gfx2d sound platform base)
+set(_app screens frontend game program render3d gfx2d sound platform base
     platform/sdl platform/headless platform/web)
-set(_layers platform gfx2d sound render3d program game frontend screens app)
+set(_layers base platform gfx2d sound render3d program game frontend screens app)
 
 # The folder a path inside src/ belongs to: "game", or "platform/sdl" for a backend.
 function(_folder_of relative out)

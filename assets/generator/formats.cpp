@@ -1,7 +1,7 @@
 /** @file formats.cpp  Bitmap, WAVE and P3D encoders. */
 #include "formats.h"
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 #include <cstdio>
 

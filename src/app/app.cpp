@@ -8,6 +8,7 @@
 
 #include "app/replay_keeper.h"
 
+#include "base/random.h"
 #include "frontend/game_end.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
@@ -17,7 +18,6 @@
 #include "game/game.h"
 #include "gfx2d/font.h"
 #include "platform/door.h"
-#include "platform/random.h"
 #include "program/world.h"
 #include "screens/compose.h"
 #include "sound/sound.h"

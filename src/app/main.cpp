@@ -13,9 +13,9 @@
 #include "app/board_client.h"
 #include "app/replay_keeper.h"
 #include "app/watch.h"
+#include "base/replay.h"
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
 #include "program/program.h"
 
 #include <chrono>

@@ -14,7 +14,7 @@
  *  replay plays back: watching never writes the player's files. */
 #pragma once
 
-#include "platform/replay.h"
+#include "base/replay.h"
 
 #include <string>
 

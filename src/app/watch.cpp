@@ -2,9 +2,9 @@
 #include "app/watch.h"
 
 #include "app/app.h"
+#include "base/replay.h"
 #include "platform/device.h"
 #include "platform/door.h"
-#include "platform/replay.h"
 #include "program/program.h"
 
 namespace watch {

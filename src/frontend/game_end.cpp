@@ -1,10 +1,10 @@
 /** @file game_end.cpp  The end of a game. */
 #include "frontend/game_end.h"
 
+#include "base/numeric.h"
 #include "frontend/high_scores.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
-#include "platform/numeric.h"
 #include "program/program.h"
 
 void checkGameEnd()

@@ -2,13 +2,13 @@
  *  and aiming the turret by dragging. */
 #include "frontend/input.h"
 
+#include "base/maths.h"
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
 #include "frontend/menu_items.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "game/game.h"
-#include "platform/maths.h"
 #include "program/program.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
  *  coil is absorbed and knocks an armed coil back to rest. */
 #include "game/game.h"
 
-#include "platform/maths.h"
-#include "platform/numeric.h"
-#include "platform/random.h"
+#include "base/maths.h"
+#include "base/numeric.h"
+#include "base/random.h"
 #include "program/program.h"
 
 void fireBolt()

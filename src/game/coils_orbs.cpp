@@ -2,8 +2,8 @@
  *  release, the pull of the ball, the turret's deflection and the bounce off the ball. */
 #include "game/game.h"
 
-#include "platform/numeric.h"
-#include "platform/random.h"
+#include "base/numeric.h"
+#include "base/random.h"
 #include "program/program.h"
 #include "sound/sound.h"
 

@@ -2,9 +2,9 @@
  *  clock and the game step in its fixed order. */
 #include "game/game.h"
 
-#include "platform/maths.h"
-#include "platform/numeric.h"
-#include "platform/random.h"
+#include "base/maths.h"
+#include "base/numeric.h"
+#include "base/random.h"
 #include "program/program.h"
 #include "program/world.h"
 #include "sound/sound.h"

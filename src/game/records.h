@@ -1,13 +1,13 @@
 /** @file records.h  Little-endian bytes of the game's file records: the Bolt, Orb and
  *  Spark records of the suspended-game file and the plain fields around them.
  *
- *  Every field is written and read on its own (platform/byte_order.h), low byte first,
+ *  Every field is written and read on its own (base/byte_order.h), low byte first,
  *  whatever the byte order of the machine; padding and reserved bytes are carried as
  *  they stand. */
 #pragma once
 
+#include "base/byte_order.h"
 #include "game/game.h"
-#include "platform/byte_order.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
  *  actually given before it is used, in 64-bit arithmetic so that no sum can wrap. */
 #include "gfx2d/bitmap.h"
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 #include <algorithm>
 #include <cstdint>

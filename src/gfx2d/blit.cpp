@@ -8,7 +8,7 @@
  *  the same pixels. */
 #include "gfx2d/surface.h"
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 #include "gfx2d/lanes.h"
 

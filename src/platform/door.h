@@ -7,8 +7,8 @@
  *  The device layer and the files call the door; nothing of the game does. */
 #pragma once
 
+#include "base/replay.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
 
 #include <cstdint>
 #include <map>

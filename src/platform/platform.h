@@ -19,7 +19,7 @@
  */
 #pragma once
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 #include <cstddef>
 #include <cstdint>

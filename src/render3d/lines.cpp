@@ -1,6 +1,6 @@
 /** @file lines.cpp  The point and line rasterisers: single depth-tested pixels and
  *  one-pixel segments stepped along their major axis, in each vertex's own colour. */
-#include "platform/numeric.h"
+#include "base/numeric.h"
 #include "render3d/float_steps.h"
 #include "render3d/raster_limits.h"
 #include "render3d/renderer.h"

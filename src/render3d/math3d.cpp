@@ -2,7 +2,7 @@
  *  forms of transforming by a matrix. */
 #include "render3d/math3d.h"
 
-#include "platform/maths.h"
+#include "base/maths.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
  *    48-byte material (ambient, diffuse, specular, emissive; three f32 each). */
 #include "render3d/model.h"
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "platform/platform.h"
 #include "render3d/renderer.h"
 

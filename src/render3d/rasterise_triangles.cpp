@@ -1,7 +1,7 @@
 /** @file rasterise_triangles.cpp  The triangle rasteriser: rejection, sorting, culling,
  *  the flat lit colour, fixed-point edge set-up and the depth-tested spans of each row. */
+#include "base/numeric.h"
 #include "gfx2d/lanes.h"
-#include "platform/numeric.h"
 #include "render3d/raster_limits.h"
 #include "render3d/renderer.h"
 

@@ -1,8 +1,8 @@
 /** @file sprites.cpp  Depth-scaled sprites: a rectangle of a Surface drawn flat and
  *  screen-aligned around a projected point, sized by perspective, with one depth. */
+#include "base/numeric.h"
 #include "gfx2d/lanes.h"
 #include "gfx2d/surface.h"
-#include "platform/numeric.h"
 #include "render3d/renderer.h"
 
 #include <algorithm>

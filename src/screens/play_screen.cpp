@@ -3,13 +3,13 @@
  *  bolts; then the energy bar, the strike flash over all of that, and the overlays. */
 #include "screens/play_screen.h"
 
+#include "base/numeric.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/menu_items.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
-#include "platform/numeric.h"
 #include "program/program.h"
 #include "program/world.h"
 #include "screens/screen_draw.h"

@@ -1,8 +1,8 @@
 /** @file screen_draw.cpp  Shared pieces of the screen pictures. */
 #include "screens/screen_draw.h"
 
+#include "base/numeric.h"
 #include "gfx2d/font.h"
-#include "platform/numeric.h"
 #include "program/world.h"
 
 #include <algorithm>

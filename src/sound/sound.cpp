@@ -3,7 +3,7 @@
  *  effect queues that buffer. */
 #include "sound/sound.h"
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 /** @file generator_test.cpp  The generator's files, byte for byte where the game fixes
  *  the layout, and the pictures, sounds and models against what they must show. */
+#include "base/byte_order.h"
 #include "font.h"
 #include "formats.h"
 #include "lettering.h"
 #include "models.h"
 #include "pictures.h"
-#include "platform/byte_order.h"
 #include "sounds.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
  *  directory, and helpers to read and write whole files there. */
 #pragma once
 
+#include "base/byte_order.h"
 #include "game/game_fixture.h"
-#include "platform/byte_order.h"
 
 #include <cstdio>
 #include <cstdlib>

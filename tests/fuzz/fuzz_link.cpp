@@ -3,7 +3,7 @@
  *  the same length that reads back to them; the bytes then go to the replay reader as the
  *  page's watcher gives them. Any bytes also go the other way: written as a link and read
  *  back, they are the same bytes. */
-#include "platform/replay.h"
+#include "base/replay.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,10 +7,10 @@
  *  that reads is played: it ends with a verdict the server can store or a reason, a game
  *  that did not end has no score, a name is a board name, and playing it again gives the
  *  same verdict. */
+#include "base/replay.h"
 #include "frontend/board_name.h"
 #include "headless/replay_player.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,8 +3,8 @@
  *  events of one run, packed into a valid file, so that the event parser and the player
  *  see them past the checksum: a replay that reads is played, and a replay that does not
  *  follow the program must be caught, never crash it or run without bound. */
+#include "base/replay.h"
 #include "headless/replay_player.h"
-#include "platform/replay.h"
 
 #include <cstdint>
 #include <cstdlib>

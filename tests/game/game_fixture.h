@@ -4,14 +4,14 @@
 #pragma once
 
 #include "app/app.h"
+#include "base/byte_order.h"
+#include "base/random.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "game/game.h"
-#include "platform/byte_order.h"
 #include "platform/headless/headless.h"
-#include "platform/random.h"
 #include "platform/resources.h"
 #include "program/world.h"
 #include "sound/sound.h"

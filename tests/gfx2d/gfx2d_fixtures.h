@@ -2,8 +2,8 @@
  *  files, Surfaces made in memory, and a frame the canvas draws into. */
 #pragma once
 
+#include "base/byte_order.h"
 #include "gfx2d/surface.h"
-#include "platform/byte_order.h"
 
 #include <algorithm>
 #include <cstdint>

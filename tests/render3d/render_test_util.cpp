@@ -1,7 +1,7 @@
 /** @file render_test_util.cpp  Helpers of the renderer tests. */
 #include "render_test_util.h"
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 #include "platform/resources.h"
 #include "png/png_io.h"

@@ -1,9 +1,9 @@
 // The identity of a replay's game: the same game in other bytes, under another name, with
 // other menus before it or more passes after it is the same game; a game played otherwise
 // is another. And a replay with more passes than its clock allows is refused unplayed.
+#include "base/replay.h"
+#include "base/sha256.h"
 #include "headless/replay_player.h"
-#include "headless/sha256.h"
-#include "platform/replay.h"
 #include "support/replay_edit.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The replay file: events survive a round trip in their packed form, hostile files are
 // refused with a reason and never played, and a replay that does not follow the program
 // is caught where it parts from it.
+#include "base/byte_order.h"
+#include "base/replay.h"
 #include "headless/replay_player.h"
 #include "headless/runner.h"
-#include "platform/byte_order.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
 
 #include <gtest/gtest.h>
 

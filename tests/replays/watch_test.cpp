@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/replay_keeper.h"
 #include "app/watch.h"
+#include "base/replay.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "headless/replay_player.h"
@@ -11,7 +12,6 @@
 #include "headless/state_json.h"
 #include "platform/device.h"
 #include "platform/headless/headless.h"
-#include "platform/replay.h"
 
 #include <gtest/gtest.h>
 

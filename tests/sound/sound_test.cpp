@@ -1,6 +1,6 @@
 /** @file sound_test.cpp  The effects on the wave-output device: the device format, the
  *  RIFF walk of load, queueing, reset, the shutdown order and the device volume. */
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "sound/sound.h"
 
 #include "platform/headless/headless.h"

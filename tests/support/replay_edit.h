@@ -3,8 +3,8 @@
  *  otherwise. Used by the tests of the game's identity and of the score server. */
 #pragma once
 
+#include "base/replay.h"
 #include "headless/replay_player.h"
-#include "platform/replay.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
  *  table of nine of them, one for each sound effect. */
 #pragma once
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "platform/resources.h"
 #include "sound/sound.h"
 

@@ -1,11 +1,11 @@
 /** @file bench_game.cpp  The cost of one game step with every pool full: ten bolts, ten
  *  orbs in play, eight sparks with their trails, five shards, coils cycling. */
 #include "app/app.h"
+#include "base/random.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
-#include "platform/random.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
  *  door's writer, with a message every few passes as a busy player gives), and verifying
  *  a committed three-minute replay without a window, drawing only its last frame or
  *  every frame. */
+#include "base/replay.h"
 #include "headless/replay_player.h"
-#include "platform/replay.h"
 
 #include <benchmark/benchmark.h>
 

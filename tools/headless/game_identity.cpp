@@ -1,7 +1,7 @@
 /** @file game_identity.cpp  The identity of a replay's game (game_identity.h). */
 #include "headless/game_identity.h"
 
-#include "platform/random.h"
+#include "base/random.h"
 #include "program/world.h"
 
 GameIdentity::GameIdentity(uint32_t simulationVersion) : version_(simulationVersion) {}

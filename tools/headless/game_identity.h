@@ -23,8 +23,8 @@
  *  time the replay scores. */
 #pragma once
 
-#include "headless/sha256.h"
-#include "platform/replay.h"
+#include "base/replay.h"
+#include "base/sha256.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,6 +3,8 @@
 
 #include "app/app.h"
 #include "app/replay_keeper.h"
+#include "base/json_writer.h"
+#include "base/replay.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
@@ -12,8 +14,6 @@
 #include "headless/state_json.h"
 #include "platform/door.h"
 #include "platform/headless/headless.h"
-#include "platform/json_writer.h"
-#include "platform/replay.h"
 
 #include <algorithm>
 #include <ostream>

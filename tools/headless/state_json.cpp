@@ -2,13 +2,13 @@
 #include "headless/state_json.h"
 
 #include "app/app.h"
+#include "base/json_writer.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
-#include "platform/json_writer.h"
 #include "sound/sound.h"
 
 namespace {

@@ -3,9 +3,9 @@
  *  results differ from the C library's, how many are not the correctly rounded value, and
  *  the largest error in ulps. A measuring tool (g++ on x86-64, not part of the build):
  *    g++ -std=gnu++20 -O2 -ffp-contract=off -Isrc tools/maths/compare_libm.cpp \
- *        src/platform/maths.cpp -lquadmath -o compare_libm && ./compare_libm [millions]
+ *        src/base/maths.cpp -lquadmath -o compare_libm && ./compare_libm [millions]
  */
-#include "platform/maths.h"
+#include "base/maths.h"
 
 #include <quadmath.h>
 

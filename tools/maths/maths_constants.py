@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Derives the constants of src/platform/maths.cpp with exact integer arithmetic.
+"""Derives the constants of src/base/maths.cpp with exact integer arithmetic.
 
 Run it to reproduce the tables there: python3 tools/maths/maths_constants.py
 Every value is computed to PREC fractional bits in fixed point (Machin's formula for pi,

@@ -1,13 +1,13 @@
 /** @file web_icons.cpp  vemra-web-icons OUTDIR: the program's icon (the electric ball, as
  *  the asset generator paints it) at the sizes a web app manifest and a phone's home
  *  screen ask for: OUTDIR/icon-N.png for N = 512 192 180 32. The files are loaded over the
- *  network, so their pixel rows are packed by the project's deflate (platform/deflate.h),
+ *  network, so their pixel rows are packed by the project's deflate (base/deflate.h),
  *  whose streams are some 30 % smaller than stb's own, and each icon is written with
  *  the row filters that make its file smallest: stb's choice for each row, or one of the
  *  five filters for every row. */
 #include "icon.h"
 
-#include "platform/deflate.h"
+#include "base/deflate.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,7 +1,7 @@
 /** @file frame_pacer.cpp  Frame pacing of the SDL backend. */
 #include "platform/sdl/frame_pacer.h"
 
-#include "platform/numeric.h"
+#include "base/numeric.h"
 
 #include <cmath>
 

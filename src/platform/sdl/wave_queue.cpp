@@ -1,7 +1,7 @@
 /** @file wave_queue.cpp  Queue and playback of wave buffers for the SDL audio callback. */
 #include "platform/sdl/wave_queue.h"
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // and the tick reading after it) is made longer until the replay holds PASSES passes. The
 // program rests as long in playback, so the file is a few kilobytes that take as long to
 // verify as hours of play: the kind of replay the server's CPU-time limit is for.
-#include "platform/replay.h"
+#include "base/replay.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -2,7 +2,7 @@
  *  infinities, NaN, the C standard's atan2 table), the error bound against a long double
  *  reference over random and structured inputs, and the recorded hashes of their bits that
  *  the WebAssembly build must give as well. */
-#include "platform/maths.h"
+#include "base/maths.h"
 
 #include "maths_hash.h"
 

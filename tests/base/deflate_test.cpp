@@ -1,7 +1,7 @@
 /** @file deflate_test.cpp  The zlib packer (deflate.h): its streams unpack to the bytes
  *  given, by our unpacker and by zlib's, which also checks the Adler-32; the codes it makes
  *  for replay-like data beat deflate's fixed ones. */
-#include "platform/deflate.h"
+#include "base/deflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

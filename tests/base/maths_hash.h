@@ -6,7 +6,7 @@
  *  output differs between libraries). */
 #pragma once
 
-#include "platform/maths.h"
+#include "base/maths.h"
 
 #include <cstdint>
 #include <cstring>

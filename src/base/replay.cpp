@@ -1,8 +1,8 @@
 /** @file replay.cpp  The replay file: header, packed events, deflate, checksum. */
-#include "platform/replay.h"
+#include "base/replay.h"
 
-#include "platform/byte_order.h"
-#include "platform/deflate.h"
+#include "base/byte_order.h"
+#include "base/deflate.h"
 
 #include <array>
 #include <cstring>

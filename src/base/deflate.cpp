@@ -7,7 +7,7 @@
  *  writes is unpacked again before it is used; stb's encoder stands in should that ever
  *  fail, and for small data, where deflate's fixed codes can be smaller than a table of
  *  codes made for the data, the smaller of the two streams is kept. */
-#include "platform/deflate.h"
+#include "base/deflate.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 /** @file random.cpp  The linear congruential generator of the game. */
-#include "platform/random.h"
+#include "base/random.h"
 
 namespace {
 uint32_t state = 1;

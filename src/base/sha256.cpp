@@ -1,5 +1,5 @@
 /** @file sha256.cpp  SHA-256 (FIPS 180-4). */
-#include "headless/sha256.h"
+#include "base/sha256.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 /** @file formats_test.cpp  Little-endian fields (byte_order.h), 16-bit pixels (pixel565.h)
  *  and JSON lines (json_writer.h). */
-#include "platform/byte_order.h"
-#include "platform/json_writer.h"
+#include "base/byte_order.h"
+#include "base/json_writer.h"
 #include "platform/pixel565.h"
 
 #include <gtest/gtest.h>

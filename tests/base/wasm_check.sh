@@ -9,7 +9,7 @@ work="${1:-$(mktemp -d)}"
 mkdir -p "$work"
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 flags=(-std=c++20 -O2 -ffp-contract=off -I"$src" -I"$here")
-files=("$here/maths_hash_main.cpp" "$src/platform/maths.cpp")
+files=("$here/maths_hash_main.cpp" "$src/base/maths.cpp")
 
 "${CXX:-c++}" "${flags[@]}" "${files[@]}" -o "$work/maths_hash_native"
 echo "native:"

@@ -22,7 +22,7 @@
  *
  *  The tables and constants come from tools/maths/maths_constants.py, which
  *  derives them with exact integer arithmetic (Machin's formula for pi, Taylor series). */
-#include "platform/maths.h"
+#include "base/maths.h"
 
 #include <bit>
 #include <cstdint>
