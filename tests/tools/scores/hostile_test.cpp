@@ -1254,7 +1254,9 @@ TEST(ConnectionCaps, ConnectionsBeyondTheCapsAreClosedAtOnce)
                                      std::chrono::seconds(5), &closed);
     EXPECT_TRUE(closed);
     EXPECT_EQ(answer, "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Well before any of the timeouts (the head's 10 s, the idle 60 s) would have closed it,
+    // with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     // Another address is served, up to the cap of all connections.
     EXPECT_EQ(rawStatus(rawExchange(server->port(),
                                     "GET /api/board HTTP/1.1\r\nHost: x\r\nConnection: "
