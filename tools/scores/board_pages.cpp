@@ -87,15 +87,17 @@ std::string open(std::string_view title, std::string_view up)
             "icons/icon-32.png\">\n<style>";
     html += kStyle;
     html += "</style>\n</head>\n<body>\n<header><a class=\"site\" href=\"" + u +
-            "\">Vemra Ball</a><span><a href=\"" + u + "board\">The online board</a> &middot; <a href=\"" +
-            u + "\">Play the game</a></span></header>\n<main>\n";
+            "\">Vemra Ball</a><span><a href=\"" + u +
+            "board\">The online board</a> &middot; <a href=\"" + u +
+            "\">Play the game</a></span></header>\n<main>\n";
     return html;
 }
 
 const char* kClose = "</main>\n</body>\n</html>\n";
 
 /** The address of the board page that holds a run of this rank, from `up`. */
-std::string boardPageOf(bool timed, int64_t rank, int rows, int64_t maxOffset, const std::string& up)
+std::string boardPageOf(bool timed, int64_t rank, int rows, int64_t maxOffset,
+                        const std::string& up)
 {
     const int64_t offset = (rank - 1) / rows * rows;
     if (offset > maxOffset) return "";
@@ -231,7 +233,8 @@ std::string runPage(const RunRow& run, int64_t rank, int boardRows, int64_t maxO
     html += "<h1>Run " + id + ": <span class=\"name\">" + escape(run.name) + "</span> " +
             escape(timeText(run.score)) + "</h1>\n";
     html += "<div class=\"actions\"><a class=\"watch large\" href=\"" + id +
-            "/watch\">Watch</a><a href=\"../api/runs/" + id + "/replay\" download>Download "
+            "/watch\">Watch</a><a href=\"../api/runs/" + id +
+            "/replay\" download>Download "
             "its replay</a> <span class=\"muted\">(vemraball-run-" +
             id + ".vbr, " + number(run.replayBytes) + " bytes)</span></div>\n";
     html += "<dl>\n<dt>Name</dt><dd class=\"name\">" + escape(run.name) + "</dd>\n";
@@ -269,7 +272,8 @@ std::string watchPage(int64_t id, const std::string& linkText)
 {
     const std::string n = number(id);
     std::string html = open("Watch run " + n, "../../");
-    html += "<h1>Watch run " + n + "</h1>\n<p class=\"said\">This replay is long: open it with "
+    html += "<h1>Watch run " + n +
+            "</h1>\n<p class=\"said\">This replay is long: open it with "
             "the link below, or download it and open it in the game's page with \"Watch a "
             "replay file\".</p>\n<div class=\"actions\"><a class=\"watch large\" href=\"" +
             escape(watchTarget(linkText)) + "\">Watch</a><a href=\"../../api/runs/" + n +

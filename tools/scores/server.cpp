@@ -51,7 +51,6 @@ template <class T> bool parseWhole(const std::string& text, T* value)
     return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-
 /** The reason a parameter given more than once is refused for. */
 std::optional<std::string> givenOnce(const HttpRequest& req, const char* name)
 {
@@ -87,7 +86,8 @@ std::optional<std::string> boardQuery(const HttpRequest& req, int64_t maxOffset,
     if (auto bad = numberParam(req, "offset", 0, maxOffset, &q->offset)) return bad;
     if (auto bad = givenOnce(req, "timed")) return bad;
     if (const auto timed = req.param("timed")) {
-        if (*timed != "true" && *timed != "false") return std::string("timed must be true or false");
+        if (*timed != "true" && *timed != "false")
+            return std::string("timed must be true or false");
         q->timedOnly = *timed == "true";
     }
     return std::nullopt;
@@ -115,7 +115,10 @@ bool runPath(const std::string& path, int64_t* id, bool* replay)
 }
 
 /** The server's own pages (board_pages.h): /board, /runs/ID and /runs/ID/watch. */
-bool isPagePath(const std::string& path) { return path == "/board" || path.rfind("/runs/", 0) == 0; }
+bool isPagePath(const std::string& path)
+{
+    return path == "/board" || path.rfind("/runs/", 0) == 0;
+}
 
 /** The methods a route of the server's own answers (its Allow header); empty for a path
  *  that is none (a file of the site, or nothing). */
@@ -535,14 +538,15 @@ HeadDecision ScoreServer::onHead(const HttpRequest& req)
     // A route of the server's own answers its methods, and is 405 (with Allow) for others.
     if (const std::string allowed = routeMethods(req.path);
         !allowed.empty() && !allows(allowed, req.method)) {
-        const std::string reason = req.path + " answers " +
-                                   (allowed == "POST" ? std::string("POST only")
-                                                      : std::string("GET and HEAD only"));
+        const std::string reason =
+            req.path + " answers " +
+            (allowed == "POST" ? std::string("POST only") : std::string("GET and HEAD only"));
         decision.refusal = isPagePath(req.path)
                                ? pageRefusal(405, "Not a request this page answers",
                                              "This page answers GET and HEAD only", req.path)
                                : refusalOf(405, reason);
         decision.refusal->headers.emplace_back("Allow", allowed);
+        decision.refusal->headOnly = req.method == "HEAD";
         return decision;
     }
     if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
@@ -798,14 +802,15 @@ void ScoreServer::getBoard(const HttpRequest& req, const HttpReply& reply)
         res.headOnly = headOnly;
         reply.send(std::move(res));
     };
-    cachedBoard(reply, "json ", q.timedOnly, int(q.limit), q.offset,
-                [answer](const std::vector<BoardRow>& rows) {
-                    json runs = json::array();
-                    for (const BoardRow& row : rows)
-                        runs.push_back(boardEntry(row));
-                    return json{{"runs", runs}}.dump();
-                },
-                answer);
+    cachedBoard(
+        reply, "json ", q.timedOnly, int(q.limit), q.offset,
+        [answer](const std::vector<BoardRow>& rows) {
+            json runs = json::array();
+            for (const BoardRow& row : rows)
+                runs.push_back(boardEntry(row));
+            return json{{"runs", runs}}.dump();
+        },
+        answer);
 }
 
 void ScoreServer::cachedBoard(const HttpReply& reply, const std::string& kind, bool timedOnly,
@@ -813,8 +818,8 @@ void ScoreServer::cachedBoard(const HttpReply& reply, const std::string& kind, b
                               std::function<std::string(const std::vector<BoardRow>&)> write,
                               std::function<void(std::string)> answer)
 {
-    const std::string key = kind + std::string(timedOnly ? "t" : "a") + std::to_string(rows) +
-                            "@" + std::to_string(offset);
+    const std::string key = kind + std::string(timedOnly ? "t" : "a") + std::to_string(rows) + "@" +
+                            std::to_string(offset);
     if (auto page = boardCache_->find(key)) return answer(std::move(*page));
     onReadPool(reply, [this, key, timedOnly, rows, offset, write = std::move(write),
                        answer = std::move(answer)](const HttpReply&) {
@@ -876,8 +881,9 @@ void ScoreServer::getRunPage(const HttpRequest& req, const HttpReply& reply)
     if (!digits || !parseWhole(rest, &id)) id = 0;
     const bool headOnly = req.method == "HEAD";
     const auto unknown = [&] {
-        HttpResponse res = pageRefusal(404, "No such run", "The board has no run " +
-                                                               (digits ? rest : std::string("of that name")) + ".",
+        HttpResponse res = pageRefusal(404, "No such run",
+                                       "The board has no run " +
+                                           (digits ? rest : std::string("of that name")) + ".",
                                        req.path);
         res.headOnly = headOnly;
         reply.send(std::move(res));
@@ -901,8 +907,9 @@ void ScoreServer::getRunPage(const HttpRequest& req, const HttpReply& reply)
     }
     const auto row = storage_.run(id);
     if (!row) return unknown();
-    HttpResponse res = pageResponse(
-        200, pages::runPage(*row, storage_.rank(row->id), pages::kBoardRows, settings_.boardMaxOffset));
+    HttpResponse res =
+        pageResponse(200, pages::runPage(*row, storage_.rank(row->id), pages::kBoardRows,
+                                         settings_.boardMaxOffset));
     res.headOnly = headOnly;
     reply.send(std::move(res));
 }
