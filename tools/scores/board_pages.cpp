@@ -40,6 +40,11 @@ dt { color: #c9d6e3; }
 dd { margin: 0; font-variant-numeric: tabular-nums; overflow-wrap: anywhere; }
 dd.name { white-space: pre; font-family: ui-monospace, monospace; }
 .actions { display: flex; flex-wrap: wrap; gap: 12px 24px; align-items: center; margin: 18px 0; }
+@media (max-width: 600px) {
+  body { padding: 12px 10px 32px; }
+  th, td { padding: 5px 4px; }
+  .when { display: none; }
+}
 )";
 
 std::string base64(const uint8_t* bytes, size_t size)
@@ -181,7 +186,7 @@ std::string boardPage(const BoardView& view, const std::vector<BoardRow>& rows)
     html += view.timed ? "Timed runs" : "All runs";
     html += "</caption>\n<thead><tr><th class=\"rank\" scope=\"col\">Rank</th><th "
             "scope=\"col\">Name</th><th class=\"time\" scope=\"col\">Time</th><th "
-            "scope=\"col\">Timed</th><th scope=\"col\">When</th><th "
+            "scope=\"col\">Timed</th><th class=\"when\" scope=\"col\">When</th><th "
             "scope=\"col\"><span hidden>Watch</span></th></tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < shown; ++i) {
         const BoardRow& row = rows[i];
