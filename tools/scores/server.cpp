@@ -1,6 +1,8 @@
 /** @file server.cpp  Routes, refusals and the flow of a submitted run. */
 #include "server.h"
 
+#include "base/replay.h"
+#include "board_pages.h"
 #include "crypto.h"
 #include "names.h"
 
@@ -49,30 +51,46 @@ template <class T> bool parseWhole(const std::string& text, T* value)
     return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-/** A query parameter given at most once. */
-bool single(const HttpRequest& req, const char* name, const HttpReply& reply)
+/** The reason a parameter given more than once is refused for. */
+std::optional<std::string> givenOnce(const HttpRequest& req, const char* name)
 {
-    if (req.paramCount(name) <= 1) return true;
-    refuse(reply, 400, std::string("the parameter ") + name + " is given more than once");
-    return false;
+    if (req.paramCount(name) <= 1) return std::nullopt;
+    return std::string("the parameter ") + name + " is given more than once";
 }
 
-/** An optional whole-number parameter within [low, high]. */
-bool numberParam(const HttpRequest& req, const HttpReply& reply, const char* name, int64_t low,
-                 int64_t high, int64_t* value)
+/** An optional whole-number parameter within [low, high]; the reason when it is not. */
+std::optional<std::string> numberParam(const HttpRequest& req, const char* name, int64_t low,
+                                       int64_t high, int64_t* value)
 {
-    if (!single(req, name, reply)) return false;
+    if (auto twice = givenOnce(req, name)) return twice;
     const auto text = req.param(name);
-    if (!text) return true;
+    if (!text) return std::nullopt;
     int64_t parsed = 0;
-    if (!parseWhole(*text, &parsed) || parsed < low || parsed > high) {
-        refuse(reply, 400,
-               std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high));
-        return false;
-    }
+    if (!parseWhole(*text, &parsed) || parsed < low || parsed > high)
+        return std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high);
     *value = parsed;
-    return true;
+    return std::nullopt;
+}
+
+/** The page of a board that the API and /board are asked for: `limit`, `offset` and
+ *  `timed`, each at most once; the reason when they are not in range. */
+struct BoardQuery {
+    bool timedOnly = true;
+    int64_t limit = 10;
+    int64_t offset = 0;
+};
+std::optional<std::string> boardQuery(const HttpRequest& req, int64_t maxOffset, BoardQuery* q)
+{
+    if (auto bad = numberParam(req, "limit", 1, 100, &q->limit)) return bad;
+    if (auto bad = numberParam(req, "offset", 0, maxOffset, &q->offset)) return bad;
+    if (auto bad = givenOnce(req, "timed")) return bad;
+    if (const auto timed = req.param("timed")) {
+        if (*timed != "true" && *timed != "false")
+            return std::string("timed must be true or false");
+        q->timedOnly = *timed == "true";
+    }
+    return std::nullopt;
 }
 
 /** The run id of /api/runs/ID and /api/runs/ID/replay (1 to 19 digits). */
@@ -94,6 +112,66 @@ bool runPath(const std::string& path, int64_t* id, bool* replay)
     *id = 0;
     if (!parseWhole(rest, id)) *id = 0; // past int64: no such run
     return true;
+}
+
+/** The server's own pages (board_pages.h): /board, /runs/ID and /runs/ID/watch. */
+bool isPagePath(const std::string& path)
+{
+    return path == "/board" || path.rfind("/runs/", 0) == 0;
+}
+
+/** The methods a route of the server's own answers (its Allow header); empty for a path
+ *  that is none (a file of the site, or nothing). */
+std::string routeMethods(const std::string& path)
+{
+    if (path == "/api/sessions" || path == "/api/runs") return "POST";
+    int64_t id = 0;
+    bool replay = false;
+    if (path == "/api/board" || path == "/healthz" || runPath(path, &id, &replay) ||
+        isPagePath(path))
+        return "GET, HEAD";
+    return "";
+}
+
+/** Whether a list of methods ("GET, HEAD") holds `method`. */
+bool allows(const std::string& allowed, const std::string& method)
+{
+    size_t at = 0;
+    while (at <= allowed.size()) {
+        const size_t comma = std::min(allowed.find(", ", at), allowed.size());
+        if (allowed.compare(at, comma - at, method) == 0) return true;
+        at = comma + 2;
+    }
+    return false;
+}
+
+/** From a path to the server's root: "../" for each folder the path is in. */
+std::string upFrom(const std::string& path)
+{
+    std::string up;
+    for (size_t i = 1; i < path.size(); ++i)
+        if (path[i] == '/') up += "../";
+    return up;
+}
+
+/** A page: HTML that may load nothing but its own style and the site's images. */
+HttpResponse pageResponse(int status, std::string html)
+{
+    HttpResponse res;
+    res.status = status;
+    res.headers.emplace_back("Content-Security-Policy", pages::securityPolicy());
+    res.headers.emplace_back("Referrer-Policy", "no-referrer");
+    res.headers.emplace_back("Cache-Control", status == 200 ? "no-cache" : "no-store");
+    res.contentType = "text/html; charset=utf-8";
+    res.body = std::move(html);
+    return res;
+}
+
+/** A refusal of a page's address, as a page. */
+HttpResponse pageRefusal(int status, const std::string& title, const std::string& reason,
+                         const std::string& path)
+{
+    return pageResponse(status, pages::errorPage(status, title, reason, upFrom(path)));
 }
 
 /** The reason of a 409: the run that holds the game already. */
@@ -457,6 +535,20 @@ HeadDecision ScoreServer::onHead(const HttpRequest& req)
         decision.refusal = refusalOf(400, "the path is not one this server serves");
         return decision;
     }
+    // A route of the server's own answers its methods, and is 405 (with Allow) for others.
+    if (const std::string allowed = routeMethods(req.path);
+        !allowed.empty() && !allows(allowed, req.method)) {
+        const std::string reason =
+            req.path + " answers " +
+            (allowed == "POST" ? std::string("POST only") : std::string("GET and HEAD only"));
+        decision.refusal = isPagePath(req.path)
+                               ? pageRefusal(405, "Not a request this page answers",
+                                             "This page answers GET and HEAD only", req.path)
+                               : refusalOf(405, reason);
+        decision.refusal->headers.emplace_back("Allow", allowed);
+        decision.refusal->headOnly = req.method == "HEAD";
+        return decision;
+    }
     if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
         decision.refusal = refusalOf(405, "this server answers GET, HEAD and POST only");
         decision.refusal->headers.emplace_back("Allow", "GET, HEAD, POST");
@@ -504,6 +596,9 @@ void ScoreServer::onRequest(HttpRequest&& request, HttpReply reply)
     int64_t id = 0;
     bool replay = false;
     if (req.path == "/api/board") return getBoard(req, reply);
+    if (req.path == "/board") return getBoardPage(req, reply);
+    if (isPagePath(req.path))
+        return onReadPool(reply, [this, req](const HttpReply& r) { getRunPage(req, r); });
     if (req.path == "/healthz")
         return onReadPool(reply, [this, req](const HttpReply& r) { getHealth(req, r); });
     if (runPath(req.path, &id, &replay)) {
@@ -552,7 +647,8 @@ bool ScoreServer::admit(const HttpRequest& req, const HttpReply& reply, std::str
     *client = address ? rateKey(*address) : "unknown";
     int retryAfter = 1;
     if (limiter_.take(*client, RateLimiter::Clock::now(), &retryAfter)) return true;
-    HttpResponse res = refusalOf(429, "too many submissions from this address; try again in " +
+    HttpResponse res = refusalOf(429, "this address has sent too many sessions and runs; try "
+                                      "again in " +
                                           std::to_string(retryAfter) + " s");
     res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
     reply.send(std::move(res));
@@ -583,7 +679,8 @@ void ScoreServer::postRun(HttpRequest request, HttpReply httpReply)
     onPool(httpReply, [this, req = std::move(request)](const HttpReply& reply) {
         std::string client;
         if (!admit(req, reply, &client)) return;
-        if (!single(req, "session", reply) || !single(req, "name", reply)) return;
+        for (const char* name : {"session", "name"})
+            if (auto twice = givenOnce(req, name)) return refuse(reply, 400, *twice);
 
         std::optional<Digest> session;
         if (const auto token = req.param("session")) {
@@ -694,18 +791,8 @@ void ScoreServer::postRun(HttpRequest request, HttpReply httpReply)
 
 void ScoreServer::getBoard(const HttpRequest& req, const HttpReply& reply)
 {
-    int64_t limit = 10;
-    int64_t offset = 0;
-    if (!numberParam(req, reply, "limit", 1, 100, &limit) ||
-        !numberParam(req, reply, "offset", 0, settings_.boardMaxOffset, &offset) ||
-        !single(req, "timed", reply))
-        return;
-    bool timedOnly = true;
-    if (const auto timed = req.param("timed")) {
-        if (*timed != "true" && *timed != "false")
-            return refuse(reply, 400, "timed must be true or false");
-        timedOnly = *timed == "true";
-    }
+    BoardQuery q;
+    if (auto bad = boardQuery(req, settings_.boardMaxOffset, &q)) return refuse(reply, 400, *bad);
     const bool headOnly = req.method == "HEAD";
     const auto answer = [reply, headOnly](std::string body) {
         HttpResponse res;
@@ -715,10 +802,27 @@ void ScoreServer::getBoard(const HttpRequest& req, const HttpReply& reply)
         res.headOnly = headOnly;
         reply.send(std::move(res));
     };
-    const std::string key =
-        std::string(timedOnly ? "t" : "a") + std::to_string(limit) + "@" + std::to_string(offset);
+    cachedBoard(
+        reply, "json ", q.timedOnly, int(q.limit), q.offset,
+        [answer](const std::vector<BoardRow>& rows) {
+            json runs = json::array();
+            for (const BoardRow& row : rows)
+                runs.push_back(boardEntry(row));
+            return json{{"runs", runs}}.dump();
+        },
+        answer);
+}
+
+void ScoreServer::cachedBoard(const HttpReply& reply, const std::string& kind, bool timedOnly,
+                              int rows, int64_t offset,
+                              std::function<std::string(const std::vector<BoardRow>&)> write,
+                              std::function<void(std::string)> answer)
+{
+    const std::string key = kind + std::string(timedOnly ? "t" : "a") + std::to_string(rows) + "@" +
+                            std::to_string(offset);
     if (auto page = boardCache_->find(key)) return answer(std::move(*page));
-    onReadPool(reply, [this, key, timedOnly, limit, offset, answer](const HttpReply&) {
+    onReadPool(reply, [this, key, timedOnly, rows, offset, write = std::move(write),
+                       answer = std::move(answer)](const HttpReply&) {
         struct LetGo {
             BoardCache& cache;
             const std::string& key;
@@ -729,14 +833,85 @@ void ScoreServer::getBoard(const HttpRequest& req, const HttpReply& reply)
             }
         } letGo{*boardCache_, key};
         const uint64_t generation = boardCache_->generation();
-        json runs = json::array();
-        for (const BoardRow& row : storage_.board(timedOnly, int(limit), offset))
-            runs.push_back(boardEntry(row));
-        std::string body = json{{"runs", runs}}.dump();
+        std::string body = write(storage_.board(timedOnly, rows, offset));
         boardCache_->keep(key, body, generation);
         letGo.kept = true;
         answer(std::move(body));
     });
+}
+
+void ScoreServer::getBoardPage(const HttpRequest& req, const HttpReply& reply)
+{
+    BoardQuery q;
+    q.limit = pages::kBoardRows;
+    if (auto bad = boardQuery(req, settings_.boardMaxOffset, &q))
+        return reply.send(pageRefusal(400, "Not a page of the board", *bad, req.path));
+    pages::BoardView view;
+    view.timed = q.timedOnly;
+    view.limit = int(q.limit);
+    view.offset = q.offset;
+    view.maxOffset = settings_.boardMaxOffset;
+    const bool headOnly = req.method == "HEAD";
+    // One row more than the page shows: whether there is a next page.
+    cachedBoard(
+        reply, "page ", q.timedOnly, view.limit + 1, q.offset,
+        [view](const std::vector<BoardRow>& rows) { return pages::boardPage(view, rows); },
+        [reply, headOnly](std::string body) {
+            HttpResponse res = pageResponse(200, std::move(body));
+            res.headOnly = headOnly;
+            reply.send(std::move(res));
+        });
+}
+
+void ScoreServer::getRunPage(const HttpRequest& req, const HttpReply& reply)
+{
+    // /runs/ID or /runs/ID/watch
+    std::string rest = req.path.substr(std::string("/runs/").size());
+    bool watch = false;
+    const std::string suffix = "/watch";
+    if (rest.size() > suffix.size() &&
+        rest.compare(rest.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        rest.resize(rest.size() - suffix.size());
+        watch = true;
+    }
+    int64_t id = 0;
+    const bool digits =
+        !rest.empty() && rest.size() <= 19 &&
+        std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || !parseWhole(rest, &id)) id = 0;
+    const bool headOnly = req.method == "HEAD";
+    const auto unknown = [&] {
+        HttpResponse res = pageRefusal(404, "No such run",
+                                       "The board has no run " +
+                                           (digits ? rest : std::string("of that name")) + ".",
+                                       req.path);
+        res.headOnly = headOnly;
+        reply.send(std::move(res));
+    };
+    if (id <= 0) return unknown();
+    if (watch) {
+        auto bytes = storage_.replay(id);
+        if (!bytes) return unknown();
+        const std::string link =
+            replay::toLinkText(std::vector<uint8_t>(bytes->begin(), bytes->end()));
+        HttpResponse res;
+        if (link.size() <= pages::kRedirectLinkLimit) {
+            res.status = 303;
+            res.headers.emplace_back("Location", pages::watchTarget(link));
+            res.headers.emplace_back("Cache-Control", "no-cache");
+        } else {
+            res = pageResponse(200, pages::watchPage(id, link));
+        }
+        res.headOnly = headOnly;
+        return reply.send(std::move(res));
+    }
+    const auto row = storage_.run(id);
+    if (!row) return unknown();
+    HttpResponse res =
+        pageResponse(200, pages::runPage(*row, storage_.rank(row->id), pages::kBoardRows,
+                                         settings_.boardMaxOffset));
+    res.headOnly = headOnly;
+    reply.send(std::move(res));
 }
 
 void ScoreServer::getRun(const HttpRequest& req, const HttpReply& reply, int64_t id)

@@ -1,5 +1,5 @@
-/** @file server.h  The score server's HTTP side: the API of docs/scores-api.md and, with a
- *  site folder, the web build beside it.
+/** @file server.h  The score server's HTTP side: the API of docs/scores-api.md, the board's
+ *  pages (board_pages.h) and, with a site folder, the web build beside it.
  *
  *  Connections are served by http_server.h's I/O threads, which never wait: every call
  *  of the storage runs on a small pool of threads of its own (--threads), and a run
@@ -52,6 +52,14 @@ class ScoreServer : private HttpHandler {
     void postSession(const HttpRequest& req, const HttpReply& reply);
     void postRun(HttpRequest req, HttpReply reply);
     void getBoard(const HttpRequest& req, const HttpReply& reply);
+    /** A page of a board, from the cache of board pages (kept apart by `kind`) or read:
+     *  `write` makes the body of the rows read, `answer` sends it. */
+    void cachedBoard(const HttpReply& reply, const std::string& kind, bool timedOnly, int rows,
+                     int64_t offset, std::function<std::string(const std::vector<BoardRow>&)> write,
+                     std::function<void(std::string)> answer);
+    /** The board's pages (board_pages.h): /board, and /runs/ID and /runs/ID/watch. */
+    void getBoardPage(const HttpRequest& req, const HttpReply& reply);
+    void getRunPage(const HttpRequest& req, const HttpReply& reply);
     void getRun(const HttpRequest& req, const HttpReply& reply, int64_t id);
     void getReplay(const HttpRequest& req, const HttpReply& reply, int64_t id);
     void getHealth(const HttpRequest& req, const HttpReply& reply);

@@ -364,8 +364,9 @@ TEST_P(Api, UnknownRunsAndRoutes)
     }
     EXPECT_EQ(toReply(server->client().Put("/api/runs", "x", "text/plain")).status, 405);
     EXPECT_EQ(toReply(server->client().Delete("/api/runs/1")).status, 405);
-    EXPECT_EQ(post("/api/runs/1", "x").status, 404);
-    EXPECT_EQ(post("/api/board", "x").status, 404);
+    EXPECT_EQ(post("/api/runs/1", "x").status, 405);
+    EXPECT_EQ(post("/api/board", "x").status, 405);
+    EXPECT_EQ(post("/api/nothing", "x").status, 404);
 }
 
 TEST_P(Api, HealthReportsStorageAndVerifiers)

@@ -401,7 +401,7 @@ const HostileCase kCases[] = {
          return o;
      },
      429,
-     "too many submissions"},
+     "too many sessions and runs"},
     {"FloodBehindATrustedProxy",
      {"--rate-limit", "60", "--rate-burst", "3", "--trusted-proxy", "127.0.0.1"},
      [](ServerProcess& s) {
@@ -415,7 +415,7 @@ const HostileCase kCases[] = {
          return newSession(s, {{"X-Forwarded-For", "203.0.113.9, 198.51.100.1"}});
      },
      429,
-     "too many submissions"},
+     "too many sessions and runs"},
 
     // Requests the API does not take.
     {"PostElsewhere",
@@ -424,11 +424,24 @@ const HostileCase kCases[] = {
          return fromRaw(rawExchange(
              s.port(), postRequest("/api/board", "Content-Length: 100000000\r\n", "xxxx")));
      },
+     405,
+     "answers GET and HEAD only"},
+    {"PostToNothing",
+     {},
+     [](ServerProcess& s) {
+         return fromRaw(rawExchange(
+             s.port(), postRequest("/api/nothing", "Content-Length: 100000000\r\n", "xxxx")));
+     },
      404,
      "nothing to post"},
     {"OtherMethod",
      {},
      [](ServerProcess& s) { return fromResult(s.client().Put("/api/runs", "x", "text/plain")); },
+     405,
+     "answers POST only"},
+    {"UnknownMethodElsewhere",
+     {},
+     [](ServerProcess& s) { return fromResult(s.client().Put("/nothing", "x", "text/plain")); },
      405,
      "GET, HEAD and POST"},
     {"AddressTooLong",

@@ -1,5 +1,6 @@
-// The score server's parts on their own: settings, names, client addresses behind
-// proxies, the rate limiter, and verifier processes under their limits.
+// The score server's parts on their own: settings, names, the board's pages, client
+// addresses behind proxies, the rate limiter, and verifier processes under their limits.
+#include "board_pages.h"
 #include "client_address.h"
 #include "harness.h"
 #include "http_server.h"
@@ -123,6 +124,116 @@ TEST(Names, OnlyTheNameGridsGlyphs)
                             "@@@", "a/b", "\\"})
         EXPECT_FALSE(isBoardName(bad)) << bad;
     EXPECT_FALSE(isBoardName(std::string_view("A\0B", 3)));
+}
+
+TEST(Pages, EveryStoredTextIsEscaped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"ABC", "ABC"},
+        {"<b>", "&lt;b&gt;"},
+        {"\"&'", "&quot;&amp;&#39;"},
+        {"</td><script>x</script>", "&lt;/td&gt;&lt;script&gt;x&lt;/script&gt;"},
+        {"a\"onclick=\"x", "a&quot;onclick=&quot;x"},
+        {std::string("A\0B", 3), "A&#xFFFD;B"},
+        {"\x1b[1m\x7f", "&#xFFFD;[1m&#xFFFD;"},
+        {"&amp;", "&amp;amp;"},
+        {"\xc3\xa9", "\xc3\xa9"},
+    };
+    for (const auto& [text, html] : cases)
+        EXPECT_EQ(pages::escape(text), html) << text;
+
+    // Written into the pages: a hostile name never reaches them as markup.
+    const std::string hostile = "\"><script>alert(1)</script><a href='x";
+    BoardRow row;
+    row.id = 7;
+    row.name = hostile;
+    row.score = 1000;
+    RunRow run;
+    run.id = 7;
+    run.name = hostile;
+    run.frameHash = "<i>";
+    pages::BoardView view;
+    view.maxOffset = 10000;
+    for (const std::string& page :
+         {pages::boardPage(view, {row}), pages::runPage(run, 1, pages::kBoardRows, 10000),
+          pages::errorPage(404, hostile, hostile, "../")}) {
+        EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+        EXPECT_EQ(page.find("<i>"), std::string::npos) << page;
+        EXPECT_EQ(page.find("'x"), std::string::npos) << page;
+        EXPECT_NE(page.find("&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    }
+}
+
+TEST(Pages, TimeIsTheGamesText)
+{
+    // The cases of the game's own test of its time text (tests/screens/time_text_test.cpp).
+    const std::pair<uint32_t, const char*> cases[] = {
+        {83456, "01.23.28"},
+        {300000, "05.00.00"},
+        {0, "00.00.00"},
+        {199, "00.00.99"},
+        {200, "00.00.00"},
+        {59999, "00.59.99"},
+        {3600000, "60.00.00"},
+        {65535u * 60000u, "65535.00.00"},
+        {4294967295u, "6046.47.47"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(pages::timeText(ms), text) << ms;
+}
+
+TEST(Pages, BoardPagesLinkTheirNeighboursWithinTheDeepestOffset)
+{
+    std::vector<BoardRow> rows(4);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].id = int64_t(i + 1);
+        rows[i].name = "N" + std::to_string(i);
+    }
+    struct Case {
+        bool timed;
+        int limit;
+        int64_t offset, maxOffset;
+        size_t rows;
+        const char* prev; ///< the link to the page before, or nothing
+        const char* next;
+    };
+    const Case cases[] = {
+        {true, 3, 0, 100, 4, nullptr, "board?limit=3&amp;offset=3"},
+        {true, 3, 3, 100, 4, "board?limit=3", "board?limit=3&amp;offset=6"},
+        {false, 3, 4, 100, 4, "board?timed=false&amp;limit=3&amp;offset=1",
+         "board?timed=false&amp;limit=3&amp;offset=7"},
+        {true, 3, 3, 100, 3, "board?limit=3", nullptr}, // no row past the page
+        {true, 3, 3, 5, 4, "board?limit=3", nullptr},   // the next page is past the deepest
+        {true, pages::kBoardRows, 25, 100, 0, "board", nullptr},
+    };
+    for (const Case& c : cases) {
+        pages::BoardView view{c.timed, c.limit, c.offset, c.maxOffset};
+        const std::string page = pages::boardPage(
+            view, std::vector<BoardRow>(rows.begin(), rows.begin() + long(c.rows)));
+        const auto link = [&](const char* rel) {
+            const std::string key = std::string("rel=\"") + rel + "\" href=\"";
+            const size_t at = page.find(key);
+            if (at == std::string::npos) return std::string();
+            return page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size());
+        };
+        const std::string where = std::to_string(c.offset) + "/" + std::to_string(c.rows);
+        EXPECT_EQ(link("prev"), c.prev ? c.prev : "") << where;
+        EXPECT_EQ(link("next"), c.next ? c.next : "") << where;
+        // The page shows at most `limit` rows, ranked from the offset.
+        const size_t shown = std::min(c.rows, size_t(c.limit));
+        size_t watches = 0;
+        for (size_t at = page.find("class=\"watch\""); at != std::string::npos;
+             at = page.find("class=\"watch\"", at + 1))
+            ++watches;
+        EXPECT_EQ(watches, shown) << where;
+        if (shown > 0) {
+            EXPECT_NE(page.find("<td class=\"rank\">" + std::to_string(c.offset + 1) + ".</td>"),
+                      std::string::npos)
+                << where;
+        } else {
+            EXPECT_NE(page.find("No runs this far down"), std::string::npos) << where;
+        }
+    }
 }
 
 struct ClientCase {
