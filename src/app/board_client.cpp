@@ -349,8 +349,9 @@ void Policy::poll()
 
 void Policy::setSending(bool sending)
 {
+    const bool was = options_.sending;
     options_.sending = sending;
-    if (sending) flush();
+    if (sending && !was) flush();
     if (changed_) changed_(false);
 }
 
