@@ -160,9 +160,10 @@ class PageStore final : public board::Store {
             if (!isBoardName(run.name)) run.name.clear();
             run.waits = item.value("waits", json()).is_boolean() && item["waits"].get<bool>();
             const json failures = item.value("failures", json());
-            run.failures = failures.is_number_integer()
-                               ? static_cast<int>(std::clamp<int64_t>(failures.get<int64_t>(), 0, 99))
-                               : 0;
+            run.failures =
+                failures.is_number_integer()
+                    ? static_cast<int>(std::clamp<int64_t>(failures.get<int64_t>(), 0, 99))
+                    : 0;
             runs.push_back(run);
         }
         return runs;
@@ -185,7 +186,8 @@ class PageStore final : public board::Store {
     bool replay(const std::string& key, std::vector<uint8_t>* bytes) override
     {
         for (const json& item : readList(kPendingKey))
-            if (stringField(item, "key") == key) return fromBase64(stringField(item, "replay"), bytes);
+            if (stringField(item, "key") == key)
+                return fromBase64(stringField(item, "replay"), bytes);
         return false;
     }
 
@@ -224,7 +226,8 @@ class PageStore final : public board::Store {
     void stored(const board::StoredRun& run) override
     {
         json mine = json::array();
-        mine.push_back({{"id", run.id}, {"name", run.name}, {"score", run.score}, {"timed", run.timed}});
+        mine.push_back(
+            {{"id", run.id}, {"name", run.name}, {"score", run.score}, {"timed", run.timed}});
         for (const json& item : readList(kRunsKey)) {
             const json id = item.value("id", json());
             if (mine.size() < kMaxRuns && !(id.is_number_integer() && id.get<int64_t>() == run.id))
@@ -287,15 +290,16 @@ class FetchTransport final : public board::Transport {
         board::Answer answer;
         answer.status = fetch->status;
         if (fetch->data != nullptr)
-            answer.body.assign(fetch->data,
-                               std::min<size_t>(static_cast<size_t>(fetch->numBytes), kMaxAnswerBytes));
+            answer.body.assign(fetch->data, std::min<size_t>(static_cast<size_t>(fetch->numBytes),
+                                                             kMaxAnswerBytes));
         if (answer.status != 0) {
             const size_t size = emscripten_fetch_get_response_headers_length(fetch);
             std::string headers(size, '\0');
             if (size > 0) emscripten_fetch_get_response_headers(fetch, headers.data(), size);
             for (size_t at = 0; at < headers.size();) {
                 const size_t end = std::min(headers.find('\n', at), headers.size());
-                const long seconds = board::retryAfterOf(std::string_view(headers).substr(at, end - at));
+                const long seconds =
+                    board::retryAfterOf(std::string_view(headers).substr(at, end - at));
                 if (seconds >= 0) answer.retryAfter = seconds;
                 at = end + 1;
             }
@@ -377,7 +381,8 @@ EMSCRIPTEN_KEEPALIVE void vemra_board_game_started()
     afterEvent();
 }
 
-EMSCRIPTEN_KEEPALIVE void vemra_board_game_finished(const uint8_t* replay, int size, const char* name)
+EMSCRIPTEN_KEEPALIVE void vemra_board_game_finished(const uint8_t* replay, int size,
+                                                    const char* name)
 {
     if (theClient == nullptr || size < 0) return;
     theClient->policy->gameFinished(std::vector<uint8_t>(replay, replay + size), name);
@@ -409,10 +414,11 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_board_runs()
         const json id = item.value("id", json());
         const json score = item.value("score", json());
         if (!id.is_number_integer() || id.get<int64_t>() <= 0 || !score.is_number()) continue;
-        runs.push_back({{"id", id},
-                        {"name", stringField(item, "name")},
-                        {"score", score},
-                        {"timed", item.value("timed", json()).is_boolean() && item["timed"].get<bool>()}});
+        runs.push_back(
+            {{"id", id},
+             {"name", stringField(item, "name")},
+             {"score", score},
+             {"timed", item.value("timed", json()).is_boolean() && item["timed"].get<bool>()}});
     }
     static std::string text;
     text = runs.dump();
