@@ -35,6 +35,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -102,6 +103,31 @@ class Transport {
     virtual ~Transport() = default;
     /** POSTs `body` (application/octet-stream) to `url`. */
     virtual void send(const std::string& url, std::vector<uint8_t> body, Done done) = 0;
+};
+
+/** A transport whose requests wait in a queue until its driver takes them: the desktop's
+ *  thread performs them with libcurl, a test answers them. */
+class QueuedTransport : public Transport {
+  public:
+    struct Request {
+        std::string url;
+        std::vector<uint8_t> body;
+        Done done;
+    };
+    void send(const std::string& url, std::vector<uint8_t> body, Done done) override
+    {
+        requests_.push_back({url, std::move(body), std::move(done)});
+    }
+    const std::deque<Request>& requests() const { return requests_; }
+    Request take()
+    {
+        Request request = std::move(requests_.front());
+        requests_.pop_front();
+        return request;
+    }
+
+  private:
+    std::deque<Request> requests_;
 };
 
 /** A run kept to send. */
@@ -231,7 +257,6 @@ class Policy {
 // --- the desktop ---------------------------------------------------------------------
 
 #ifndef __EMSCRIPTEN__
-class CurlTransport;
 
 /** The spool in a folder: run-*.vbr beside run-*.txt (session=, name=, failures= lines),
  *  token, runs.txt. Whatever it finds there it reads without trusting it. */
@@ -286,7 +311,7 @@ class Client {
     std::atomic<bool> stop_{false}; ///< read by the request in flight
     bool performing_ = false;       ///< a request is in flight
     std::unique_ptr<FileStore> store_;
-    std::unique_ptr<CurlTransport> transport_;
+    QueuedTransport transport_;
     std::unique_ptr<Policy> policy_;
     std::thread thread_;
 };

@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <deque>
 
 namespace board {
 namespace {
@@ -34,78 +33,48 @@ int stopWhenAsked(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
-} // namespace
-
-/** Keeps the requests the policy starts; the client's thread performs them one at a time
- *  (perform()) and hands their answers back. */
-class CurlTransport final : public Transport {
-  public:
-    struct Request {
-        std::string url;
-        std::vector<uint8_t> body;
-        Done done;
-    };
-
-    void send(const std::string& url, std::vector<uint8_t> body, Done done) override
-    {
-        requests_.push_back({url, std::move(body), std::move(done)});
-    }
-    bool empty() const { return requests_.empty(); }
-    Request take()
-    {
-        Request request = std::move(requests_.front());
-        requests_.pop_front();
-        return request;
-    }
-
-    /** One POST; never follows a redirect, never speaks anything but HTTP(S). `stop` cuts
-     *  it off. */
-    static Answer perform(const Request& request, const std::atomic<bool>& stop)
-    {
-        Answer answer;
-        CURL* curl = curl_easy_init();
-        if (curl == nullptr) {
-            answer.failure = "libcurl could not start a request";
-            return answer;
-        }
-        char error[CURL_ERROR_SIZE] = {};
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "vemraball");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.retryAfter);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
-        const CURLcode code = curl_easy_perform(curl);
-        if (code == CURLE_OK) {
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-        } else {
-            answer.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
-        }
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+/** One POST; never follows a redirect, never speaks anything but HTTP(S). `stop` cuts
+ *  it off. */
+Answer perform(const QueuedTransport::Request& request, const std::atomic<bool>& stop)
+{
+    Answer answer;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        answer.failure = "libcurl could not start a request";
         return answer;
     }
-
-  private:
-    std::deque<Request> requests_;
-};
-
-namespace {
+    char error[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "vemraball");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.retryAfter);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    } else {
+        answer.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return answer;
+}
 
 int64_t steadyMs()
 {
@@ -124,11 +93,10 @@ Client::Client(Settings settings, std::string folder, Log log)
     options.api = settings.server + "/api/";
     options.boardName = settings.name;
     store_ = std::make_unique<FileStore>(std::move(folder), log);
-    transport_ = std::make_unique<CurlTransport>();
     // Everything the policy does runs under the mutex: on this thread for the calls, on
     // the client's thread for the answers and the retries.
     std::lock_guard<std::mutex> lock(mutex_);
-    policy_ = std::make_unique<Policy>(options, *store_, *transport_, steadyMs, std::move(log));
+    policy_ = std::make_unique<Policy>(options, *store_, transport_, steadyMs, std::move(log));
     thread_ = std::thread([this] { work(); });
 }
 
@@ -180,7 +148,7 @@ bool Client::waitIdle(std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     return idle_.wait_for(lock, limit, [this] {
-        return stopping_ || (!performing_ && transport_->empty() && policy_->idle());
+        return stopping_ || (!performing_ && transport_.requests().empty() && policy_->idle());
     });
 }
 
@@ -189,11 +157,11 @@ void Client::work()
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         policy_->poll();
-        if (!transport_->empty()) {
-            CurlTransport::Request request = transport_->take();
+        if (!transport_.requests().empty()) {
+            QueuedTransport::Request request = transport_.take();
             performing_ = true;
             lock.unlock();
-            Answer answer = CurlTransport::perform(request, stop_);
+            Answer answer = perform(request, stop_);
             lock.lock();
             performing_ = false;
             // A request cut off by the stop is not an answer: its run stays for the next
@@ -203,7 +171,7 @@ void Client::work()
             continue;
         }
         idle_.notify_all();
-        const auto wanted = [this] { return stopping_ || !transport_->empty(); };
+        const auto wanted = [this] { return stopping_ || !transport_.requests().empty(); };
         const int64_t wake = policy_->nextWake();
         if (wake == 0)
             wake_.wait(lock, wanted);

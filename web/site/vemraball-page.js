@@ -129,6 +129,8 @@ function onProgramState(nowRunning) {
   else Module.webStorage.settled().then(release);
 }
 
+// The program tells the page of each game's start and end (library_vemra.js); the board's
+// part hands them to the board client in the module, which does the rest.
 window.Module = {
   canvas: canvas,
   onProgramState: onProgramState,

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <map>
 
 namespace {
@@ -14,25 +13,16 @@ namespace {
 using board::Answer;
 using board::Pending;
 
-/** Requests as the policy starts them; the test answers them in order. */
-class FakeTransport : public board::Transport {
+/** Requests as the policy starts them, in the desktop's queue; the test answers them in
+ *  order. */
+class FakeTransport : public board::QueuedTransport {
   public:
-    struct Request {
-        std::string url;
-        std::vector<uint8_t> body;
-        Done done;
-    };
-    void send(const std::string& url, std::vector<uint8_t> body, Done done) override
-    {
-        requests.push_back({url, std::move(body), std::move(done)});
-    }
     /** Answers the oldest request; returns its address. */
     std::string answer(long status, const std::string& body = "{}", long retryAfter = -1)
     {
-        EXPECT_FALSE(requests.empty());
-        if (requests.empty()) return {};
-        Request request = std::move(requests.front());
-        requests.pop_front();
+        EXPECT_FALSE(requests().empty());
+        if (requests().empty()) return {};
+        Request request = take();
         Answer a;
         a.status = status;
         a.body = body;
@@ -41,7 +31,6 @@ class FakeTransport : public board::Transport {
         request.done(a);
         return request.url;
     }
-    std::deque<Request> requests;
 };
 
 /** The spool in memory; `room` runs fit (the page's storage may be full). */
@@ -106,7 +95,7 @@ class BoardPolicy : public testing::Test {
         ASSERT_NE(policy.nextWake(), 0);
         now = policy.nextWake() - 1;
         policy.poll();
-        EXPECT_TRUE(transport.requests.empty()) << "sent before its time";
+        EXPECT_TRUE(transport.requests().empty()) << "sent before its time";
         now += 1;
         policy.poll();
     }
@@ -152,13 +141,13 @@ TEST_F(BoardPolicy, EachAnswerToARunDecidesItsFate)
         store = MemoryStore();
         const auto policy = make();
         policy->gameFinished(replay, "ABC");
-        ASSERT_EQ(transport.requests.size(), 1u);
-        EXPECT_EQ(transport.requests.front().body, replay);
+        ASSERT_EQ(transport.requests().size(), 1u);
+        EXPECT_EQ(transport.requests().front().body, replay);
         EXPECT_EQ(transport.answer(c.status, c.body, c.retryAfter), "http://h/api/runs?name=ABC");
         EXPECT_EQ(store.runs.size(), c.kept ? 1u : 0u);
         EXPECT_EQ(policy->nextWake(), c.retryAfterMs == 0 ? 0 : now + c.retryAfterMs);
         EXPECT_EQ(policy->status().find(c.told), 0u) << policy->status();
-        EXPECT_TRUE(transport.requests.empty());
+        EXPECT_TRUE(transport.requests().empty());
         EXPECT_TRUE(policy->idle());
         EXPECT_EQ(store.storedRuns.size(), c.status == 201 ? 1u : 0u);
         if (c.kept) {
@@ -220,7 +209,7 @@ TEST_F(BoardPolicy, AGameGoesWithTheTokenOfItsStart)
 {
     const auto policy = make();
     policy->gameStarted();
-    ASSERT_EQ(transport.requests.size(), 1u);
+    ASSERT_EQ(transport.requests().size(), 1u);
     EXPECT_EQ(transport.answer(201, R"({"token":")" + kToken + R"("})"), "http://h/api/sessions");
     EXPECT_EQ(store.savedToken, kToken); // kept for a game resumed at a later start
     policy->gameFinished(replay, "AB ");
@@ -231,7 +220,7 @@ TEST_F(BoardPolicy, AGameGoesWithTheTokenOfItsStart)
     // The game ends before its token comes: the run waits for it, then goes with it.
     policy->gameStarted();
     policy->gameFinished(replay, "ABC");
-    ASSERT_EQ(transport.requests.size(), 1u) << "the run went before its token";
+    ASSERT_EQ(transport.requests().size(), 1u) << "the run went before its token";
     EXPECT_EQ(policy->status(), "1 game waits to be sent: it goes when the online board can be "
                                 "reached.");
     transport.answer(201, R"({"token":")" + kToken + R"("})");
@@ -266,7 +255,7 @@ TEST_F(BoardPolicy, AnExpiredTokenDoesNotCostTheRun)
     // Again without it, at once; a refusal then is for good.
     EXPECT_EQ(transport.answer(400, R"({"error":"not a replay"})"), "http://h/api/runs?name=ABC");
     EXPECT_TRUE(store.runs.empty());
-    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_TRUE(transport.requests().empty());
 }
 
 TEST_F(BoardPolicy, TheBoardNameGoesFirstAndARunWithoutANameWaitsForOne)
@@ -280,13 +269,13 @@ TEST_F(BoardPolicy, TheBoardNameGoesFirstAndARunWithoutANameWaitsForOne)
 
     policy->setBoardName("");
     policy->gameFinished(replay, "");
-    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_TRUE(transport.requests().empty());
     EXPECT_EQ(policy->status(), "1 game waits to be sent: choose a board name.");
     policy->setBoardName("a/b"); // not a board name: none
     policy->retryNow();
-    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_TRUE(transport.requests().empty());
     policy->setBoardName("Ab");
-    EXPECT_TRUE(transport.requests.empty()) << "a name alone sends nothing";
+    EXPECT_TRUE(transport.requests().empty()) << "a name alone sends nothing";
     policy->retryNow();
     EXPECT_EQ(transport.answer(201, kStored), "http://h/api/runs?name=Ab");
 
@@ -305,7 +294,7 @@ TEST_F(BoardPolicy, WithSendingOffNothingIsAskedKeptOrSent)
     const auto policy = make(options);
     policy->gameStarted();
     policy->gameFinished(replay, "ABC");
-    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_TRUE(transport.requests().empty());
     EXPECT_TRUE(store.runs.empty());
     EXPECT_EQ(store.savedToken, "");
 
@@ -314,12 +303,12 @@ TEST_F(BoardPolicy, WithSendingOffNothingIsAskedKeptOrSent)
     store.add(&kept, replay);
     EXPECT_EQ(policy->status(), "1 game waits to be sent (sending is off).");
     policy->retryNow();
-    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_TRUE(transport.requests().empty());
     policy->setSending(true);
-    EXPECT_EQ(transport.requests.size(), 1u);
+    EXPECT_EQ(transport.requests().size(), 1u);
     EXPECT_EQ(policy->status(), "1 game waits to be sent: sending\u2026");
     policy->setSending(true); // no change: no second round
-    EXPECT_EQ(transport.requests.size(), 1u);
+    EXPECT_EQ(transport.requests().size(), 1u);
 }
 
 TEST_F(BoardPolicy, RunsKeptEarlierAreSentAtTheStartOldestFirst)
@@ -335,7 +324,7 @@ TEST_F(BoardPolicy, RunsKeptEarlierAreSentAtTheStartOldestFirst)
     const auto policy = make();
     EXPECT_FALSE(store.runs.begin()->second.first.waits);
     EXPECT_EQ(transport.answer(503), "http://h/api/runs?name=ONE");
-    EXPECT_TRUE(transport.requests.empty()) << "a busy server is left alone until the retry";
+    EXPECT_TRUE(transport.requests().empty()) << "a busy server is left alone until the retry";
     toRetry(*policy);
     EXPECT_EQ(transport.answer(201, kStored), "http://h/api/runs?name=ONE");
     EXPECT_EQ(transport.answer(201, kStored), "http://h/api/runs?session=" + kToken + "&name=TWO");
@@ -360,9 +349,9 @@ TEST_F(BoardPolicy, TheSpoolKeepsTheNewestRunsThatFit)
     // oldest run kept goes next.
     transport.answer(201, kStored);
     EXPECT_EQ(store.runs.size(), board::Policy::kMaxPending);
-    ASSERT_EQ(transport.requests.size(), 1u);
-    EXPECT_EQ(transport.requests.front().body, std::vector<uint8_t>{2});
-    transport.requests.clear();
+    ASSERT_EQ(transport.requests().size(), 1u);
+    EXPECT_EQ(transport.requests().front().body, std::vector<uint8_t>{2});
+    transport.take();
 
     // Storage full (the page's quota): the oldest goes to make room.
     store = MemoryStore();
@@ -384,7 +373,7 @@ TEST_F(BoardPolicy, AnAnswerAfterThePolicyIsGoneIsDropped)
     }
     transport.answer(201, R"({"token":")" + kToken + R"("})");
     EXPECT_EQ(store.savedToken, "");
-    EXPECT_TRUE(transport.requests.empty());
+    EXPECT_TRUE(transport.requests().empty());
     EXPECT_EQ(store.runs.size(), 1u) << "the run stays for the next start";
 }
 
