@@ -18,9 +18,11 @@
  *                             {id, name, score, timed} */
 #include "app/board_client.h"
 
+#include <emscripten/em_math.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/fetch.h>
+#include <emscripten/html5.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -171,9 +173,11 @@ class PageStore final : public board::Store {
 
     Kept add(board::Pending* run, const std::vector<uint8_t>& replay) override
     {
+        // Unique across visits and tabs: the time and a random part, as the page's own
+        // client named them.
         char key[48];
-        std::snprintf(key, sizeof key, "%013.0f-%08x", emscripten_get_now(),
-                      static_cast<unsigned>(++counter_ * 2654435761u));
+        std::snprintf(key, sizeof key, "%013.0f-%08x", emscripten_date_now(),
+                      static_cast<unsigned>(emscripten_math_random() * 4294967295.0));
         run->key = key;
         json list = readList(kPendingKey);
         json item = itemOf(*run);
@@ -251,8 +255,6 @@ class PageStore final : public board::Store {
         const std::string text = list.dump();
         writeKey(kPendingKey, list.empty() ? nullptr : &text);
     }
-
-    uint32_t counter_ = 0;
 };
 
 void afterEvent();
