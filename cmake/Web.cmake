@@ -50,7 +50,8 @@ add_subdirectory(web)
 
 # --- the game in a page ------------------------------------------------------------
 add_executable(vemraball-web ${PROJECT_SOURCE_DIR}/src/app/main_web.cpp)
-target_link_libraries(vemraball-web PRIVATE vemra_core vemra_platform_web vemra_resources)
+target_link_libraries(vemraball-web PRIVATE vemra_core vemra_platform_web vemra_resources
+  vemra_board_client)
 set_target_properties(vemraball-web PROPERTIES OUTPUT_NAME vemraball SUFFIX .js)
 # No main(): the page starts the program (vemra_start) once its files are loaded.
 target_link_options(vemraball-web PRIVATE ${VEMRA_WASM_OPTIONS} --no-entry
@@ -62,6 +63,11 @@ set(_vemra_site_sources
   ${PROJECT_SOURCE_DIR}/web/site/index.html
   ${PROJECT_SOURCE_DIR}/web/site/style.css
   ${PROJECT_SOURCE_DIR}/web/site/vemraball-page.js
+  ${PROJECT_SOURCE_DIR}/web/site/page-storage.js
+  ${PROJECT_SOURCE_DIR}/web/site/page-display.js
+  ${PROJECT_SOURCE_DIR}/web/site/page-input.js
+  ${PROJECT_SOURCE_DIR}/web/site/page-cover.js
+  ${PROJECT_SOURCE_DIR}/web/site/page-board.js
   ${PROJECT_SOURCE_DIR}/web/site/manifest.webmanifest
   ${PROJECT_SOURCE_DIR}/web/site/sw.js.in)
 # Node (which runs Emscripten's tools anyway) writes the brotli and gzip copies.

@@ -11,7 +11,9 @@ file(REMOVE_RECURSE ${SITE_DIR})
 file(MAKE_DIRECTORY ${SITE_DIR})
 get_filename_component(_game_dir ${GAME_JS} DIRECTORY)
 get_filename_component(_game_name ${GAME_JS} NAME_WE)
-file(COPY ${PAGE_DIR}/index.html ${PAGE_DIR}/style.css ${PAGE_DIR}/vemraball-page.js
+# The page's script is vemraball-page.js and the modules it imports (page-*.js).
+file(GLOB _page_scripts ${PAGE_DIR}/*.js)
+file(COPY ${PAGE_DIR}/index.html ${PAGE_DIR}/style.css ${_page_scripts}
           ${PAGE_DIR}/manifest.webmanifest ${GAME_JS} ${_game_dir}/${_game_name}.wasm
      DESTINATION ${SITE_DIR})
 file(GLOB _icons ${ICON_DIR}/*.png)

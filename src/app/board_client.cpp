@@ -1,11 +1,11 @@
-/** @file board_client.cpp  The desktop's client of the online board, on libcurl. */
+/** @file board_client.cpp  The online board's client: its policy, the answers it reads, the
+ *  settings file and the desktop's spool in a folder. */
 #include "app/board_client.h"
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,15 +17,8 @@ namespace fs = std::filesystem;
 namespace board {
 namespace {
 
-/** At most this many runs wait; beyond it the oldest is dropped. */
-constexpr size_t kMaxWaiting = 50;
 /** The largest replay the game writes and the server takes. */
 constexpr uintmax_t kMaxReplayBytes = 1u << 20;
-/** The first wait after a failure, doubled up to the last. */
-constexpr std::chrono::seconds kFirstBackoff{30};
-constexpr std::chrono::seconds kLastBackoff{1800};
-/** An answer's body is read up to this size. */
-constexpr size_t kMaxAnswerBytes = 64 * 1024;
 
 std::string trim(std::string_view text)
 {
@@ -35,6 +28,7 @@ std::string trim(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
+#ifndef __EMSCRIPTEN__
 bool readWhole(const fs::path& path, std::string* bytes, uintmax_t limit)
 {
     std::error_code error;
@@ -61,84 +55,7 @@ bool writeWhole(const fs::path& path, std::string_view bytes)
     return !error;
 }
 
-struct Answer {
-    long status = 0; ///< 0 when no answer came
-    std::string body;
-    long retryAfter = -1; ///< seconds, from Retry-After; -1 when none
-    std::string failure;  ///< why no answer came
-};
-
-size_t collectBody(char* data, size_t size, size_t count, void* user)
-{
-    auto* body = static_cast<std::string*>(user);
-    const size_t bytes = size * count;
-    body->append(data, std::min(bytes, kMaxAnswerBytes - std::min(kMaxAnswerBytes, body->size())));
-    return bytes;
-}
-
-size_t collectHeader(char* data, size_t size, size_t count, void* user)
-{
-    const size_t bytes = size * count;
-    const long seconds = retryAfterOf(std::string_view(data, bytes));
-    if (seconds >= 0) *static_cast<long*>(user) = seconds;
-    return bytes;
-}
-
-int stopWhenAsked(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
-}
-
-/** One POST; never follows a redirect, never speaks anything but HTTP(S). */
-Answer post(const std::string& url, std::string_view body, const std::atomic<bool>& stop)
-{
-    Answer answer;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        answer.failure = "libcurl could not start a request";
-        return answer;
-    }
-    char error[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "vemraball");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.retryAfter);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopWhenAsked);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
-    } else {
-        answer.failure = error[0] != '\0' ? error : curl_easy_strerror(code);
-    }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return answer;
-}
-
-std::string reasonOf(const Answer& answer) { return reasonOfAnswer(answer.status, answer.body); }
-
-std::string escaped(const std::string& text)
-{
-    char* escapedText = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-    std::string result = escapedText != nullptr ? escapedText : "";
-    curl_free(escapedText);
-    return result;
-}
+#endif
 
 std::string secondsText(uint64_t ms)
 {
@@ -148,6 +65,7 @@ std::string secondsText(uint64_t ms)
     return text;
 }
 
+#ifndef __EMSCRIPTEN__
 /** The waiting runs, oldest first (their names sort in the order they were kept). */
 std::vector<fs::path> waitingRuns(const fs::path& folder)
 {
@@ -170,6 +88,8 @@ void dropRun(const fs::path& replay)
     fs::remove(replay, error);
     fs::remove(meta, error);
 }
+
+#endif
 
 } // namespace
 
@@ -200,7 +120,7 @@ std::string reasonOfAnswer(long status, const std::string& body)
     const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
     if (json.is_object() && json.contains("error") && json["error"].is_string())
         return json["error"].get<std::string>();
-    return "status " + std::to_string(status);
+    return "the server answered " + std::to_string(status);
 }
 
 long retryAfterOf(std::string_view headerLine)
@@ -275,109 +195,437 @@ Settings readSettings(const std::string& path, std::string* problems)
     return settings;
 }
 
-Client::Client(Settings settings, std::string folder, Log log)
-    : settings_(std::move(settings)), folder_(std::move(folder)), log_(std::move(log))
+bool isToken(std::string_view text)
 {
-    static std::once_flag curlStarted;
-    std::call_once(curlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::error_code error;
-    fs::create_directories(folder_, error);
-    std::string saved;
-    if (readWhole(fs::path(folder_) / "token", &saved, 256) && saved.size() == 64 &&
-        std::all_of(saved.begin(), saved.end(),
-                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-        token_ = saved;
-    thread_ = std::thread([this] { work(); });
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
 }
 
-Client::~Client()
+// --- the policy ------------------------------------------------------------------------
+
+namespace {
+
+/** A query parameter's value: every byte but the unreserved ones as %XX. */
+std::string escaped(std::string_view text)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        stop_ = true;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || c == '-' || c == '_' || c == '.' || c == '~') {
+            result += c;
+        } else {
+            result += '%';
+            result += kHex[byte >> 4];
+            result += kHex[byte & 15];
+        }
     }
-    wake_.notify_all();
-    thread_.join();
+    return result;
 }
 
-void Client::gameStarted()
+std::string gamesText(size_t count, const char* one, const char* many)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tokenWanted_ = ++generation_;
-    token_.clear();
-    writeToken("");
-    busy_ = true;
-    wake_.notify_all();
+    return count == 1 ? std::string("1 game ") + one : std::to_string(count) + " games " + many;
 }
 
-void Client::gameFinished(const std::vector<uint8_t>& replay, const std::string& name)
+} // namespace
+
+Policy::Policy(Options options, Store& store, Transport& transport, Clock clock, Log log,
+               Changed changed)
+    : options_(std::move(options)), store_(store), transport_(transport), clock_(std::move(clock)),
+      log_(std::move(log)), changed_(std::move(changed)), self_(std::make_shared<Policy*>(this))
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::string session = token_;
-    token_.clear();
-    writeToken("");
-    tokenWanted_ = 0;
-    ++generation_;
+    // Tokens asked by an earlier start of the program are not coming any more.
+    const std::vector<Pending> runs = store_.pending();
+    for (Pending run : runs) {
+        if (!run.waits) continue;
+        run.waits = false;
+        store_.update(run);
+    }
+    if (!runs.empty()) flush();
+}
+
+Policy::~Policy() { *self_ = nullptr; }
+
+void Policy::gameStarted()
+{
+    store_.setToken("");
+    auto game = std::make_shared<Game>();
+    game_ = game;
+    if (!options_.sending) return;
+    game->asking = true;
+    ++asks_;
+    std::weak_ptr<Policy*> self = self_;
+    transport_.send(options_.api + "sessions", {}, [self, game](Answer answer) {
+        const std::shared_ptr<Policy*> policy = self.lock();
+        if (policy && *policy) (*policy)->tokenAnswered(game, answer);
+    });
+}
+
+void Policy::tokenAnswered(const std::shared_ptr<Game>& game, const Answer& answer)
+{
+    --asks_;
+    game->asking = false;
+    std::string token = tokenOfAnswer(answer.status, answer.body);
+    if (!isToken(token)) {
+        token.clear();
+        log_("online board: no start token (" +
+             (answer.status == 0 ? answer.failure : reasonOfAnswer(answer.status, answer.body)) +
+             "); this game's run will not count as timed");
+    }
+    game->token = token;
+    if (!game->entry.empty()) {
+        // The game ended before its token came: the token goes with its run.
+        for (Pending run : store_.pending()) {
+            if (run.key != game->entry) continue;
+            run.token = token;
+            run.waits = false;
+            store_.update(run);
+        }
+        game->entry.clear();
+        flush();
+    } else if (!token.empty() && game_ == game) {
+        store_.setToken(token);
+    }
+    if (changed_) changed_(false);
+}
+
+void Policy::gameFinished(const std::vector<uint8_t>& replay, const std::string& name)
+{
+    const std::shared_ptr<Game> game = game_;
+    game_.reset();
+    // A game resumed at this start of the program was started at an earlier one: its
+    // token was kept.
+    const std::string token = game && !game->token.empty() ? game->token : store_.token();
+    store_.setToken("");
+    if (!options_.sending) return;
+    Pending run;
+    run.token = token;
+    // The board name is for a run that did not make the player's table; the server takes
+    // the name entered in the game for one that did.
+    run.name = isBoardName(options_.boardName) ? options_.boardName
+               : isBoardName(name)             ? name
+                                               : std::string();
+    run.waits = game && game->asking;
     // Kept first, sent after: a run is not lost when the program ends before the server
     // answers.
-    std::vector<fs::path> runs = waitingRuns(folder_);
-    while (runs.size() >= kMaxWaiting) {
-        log_("online board: too many runs waiting; the oldest is dropped");
-        dropRun(runs.front());
+    std::vector<Pending> runs = store_.pending();
+    for (;;) {
+        while (runs.size() >= kMaxPending) {
+            log_("online board: too many runs waiting; the oldest is dropped");
+            store_.remove(runs.front().key);
+            runs.erase(runs.begin());
+            ++dropped_;
+        }
+        const Store::Kept kept = store_.add(&run, replay);
+        if (kept == Store::Kept::Yes) break;
+        if (kept == Store::Kept::Failed || runs.empty()) {
+            log_("online board: the run cannot be kept to send");
+            ++dropped_;
+            if (changed_) changed_(false);
+            return;
+        }
+        // No room: the oldest goes.
+        store_.remove(runs.front().key);
         runs.erase(runs.begin());
+        ++dropped_;
     }
+    if (run.waits) game->entry = run.key;
+    flush();
+    if (changed_) changed_(false);
+}
+
+void Policy::retryNow() { flush(); }
+
+void Policy::poll()
+{
+    if (retryAt_ != 0 && clock_() >= retryAt_) {
+        retryAt_ = 0;
+        flush();
+    }
+}
+
+void Policy::setSending(bool sending)
+{
+    const bool was = options_.sending;
+    options_.sending = sending;
+    if (sending && !was) flush();
+    if (changed_) changed_(false);
+}
+
+void Policy::setBoardName(const std::string& name)
+{
+    options_.boardName = isBoardName(name) ? name : std::string();
+    if (changed_) changed_(false);
+}
+
+std::string Policy::nameOf(const Pending& run) const
+{
+    return !run.name.empty() ? run.name : options_.boardName;
+}
+
+void Policy::flush()
+{
+    if (flushing_) {
+        flushAgain_ = true;
+        return;
+    }
+    if (!options_.sending) return;
+    retryAt_ = 0;
+    flushing_ = true;
+    flushAgain_ = false;
+    tried_.clear();
+    if (changed_) changed_(false);
+    sendNext();
+}
+
+void Policy::sendNext()
+{
+    for (;;) {
+        if (!options_.sending) return endRound();
+        std::optional<Pending> next;
+        for (const Pending& run : store_.pending()) {
+            if (tried_.count(run.key) != 0 || run.waits) continue;
+            if (options_.waitForName && nameOf(run).empty()) continue;
+            next = run;
+            break;
+        }
+        if (!next) return endRound();
+        tried_.insert(next->key);
+        std::vector<uint8_t> replay;
+        if (!store_.replay(next->key, &replay) || replay.size() > kMaxReplayBytes) {
+            log_("online board: a run kept to send cannot be read; it is dropped");
+            store_.remove(next->key);
+            continue;
+        }
+        std::string query;
+        if (!next->token.empty()) query = "session=" + escaped(next->token);
+        const std::string name = nameOf(*next);
+        if (!name.empty()) query += (query.empty() ? "" : "&") + ("name=" + escaped(name));
+        std::string url = options_.api + "runs";
+        if (!query.empty()) url += "?" + query;
+        std::weak_ptr<Policy*> self = self_;
+        transport_.send(url, std::move(replay), [self, run = *next](Answer answer) {
+            const std::shared_ptr<Policy*> policy = self.lock();
+            if (policy && *policy) (*policy)->runAnswered(run, answer);
+        });
+        return;
+    }
+}
+
+void Policy::runAnswered(Pending run, const Answer& answer)
+{
+    const long status = answer.status;
+    const std::string reason = status == 0 ? answer.failure : reasonOfAnswer(status, answer.body);
+    if (status == 201) {
+        store_.remove(run.key);
+        retryDelay_ = 0;
+        StoredRun stored;
+        if (readStoredRun(answer.body, &stored)) {
+            log_("online board: run " + std::to_string(stored.id) + " of " + stored.name +
+                 " stored: " + secondsText(stored.score) + ", rank " + std::to_string(stored.rank) +
+                 (stored.timed ? " (timed)" : " (not timed)"));
+            store_.stored(stored);
+        }
+        if (changed_) changed_(true);
+    } else if (status == 409) {
+        log_("online board: the run is on the board already (" + reason + ")");
+        store_.remove(run.key);
+    } else if (status == 400 && !run.token.empty()) {
+        // A token this server does not take (another server's, one kept past its days)
+        // must not cost the run: it goes again without one, not timed.
+        run.token.clear();
+        store_.update(run);
+        tried_.erase(run.key);
+    } else if (status == 400 || status == 413 || status == 422) {
+        log_("online board: the run was refused: " + reason);
+        store_.remove(run.key);
+        refused(reason);
+    } else if (status == 429 || status == 503 || status == 0) {
+        // No answer, too many requests, the server busy: later, or at the next start.
+        log_("online board: the run waits (" + reason + ")");
+        retryLater(status == 0 ? -1 : answer.retryAfter);
+        return endRound();
+    } else {
+        // No board here (404, 405, 501), or the server failed (500, 502, ...): kept and
+        // sent again later; a run a working server fails again and again is let go.
+        if (status >= 500 && status != 501) {
+            if (++run.failures >= kMaxFailures) {
+                log_("online board: the run was refused: " + reason);
+                store_.remove(run.key);
+                refused(reason);
+                return sendNext();
+            }
+            store_.update(run);
+        }
+        log_("online board: the run waits (" + reason + ")");
+        retryLater(-1);
+        return endRound();
+    }
+    sendNext();
+}
+
+void Policy::refused(const std::string& reason)
+{
+    lastRefusal_ = "A game was not taken by the online board: " + reason + ".";
+}
+
+void Policy::endRound()
+{
+    flushing_ = false;
+    if (flushAgain_) {
+        flush();
+        return;
+    }
+    if (changed_) changed_(false);
+}
+
+void Policy::retryLater(long seconds)
+{
+    int64_t wait = 0;
+    if (seconds > 0) {
+        retryDelay_ = 0;
+        wait = std::min(seconds, 3600L) * 1000;
+    } else {
+        retryDelay_ = retryDelay_ == 0 ? kFirstRetryMs : std::min(kLastRetryMs, retryDelay_ * 2);
+        wait = retryDelay_;
+    }
+    retryAt_ = clock_() + wait;
+}
+
+std::string Policy::status()
+{
+    const std::vector<Pending> runs = store_.pending();
+    std::vector<std::string> parts;
+    if (!lastRefusal_.empty()) parts.push_back(lastRefusal_);
+    if (dropped_ > 0)
+        parts.push_back(
+            (dropped_ == 1 ? std::string("A game") : std::to_string(dropped_) + " games") +
+            " could not be kept to send (at most " + std::to_string(kMaxPending) + " wait).");
+    if (!runs.empty()) {
+        const bool one = runs.size() == 1;
+        const std::string games = gamesText(runs.size(), "waits", "wait") + " to be sent";
+        const bool nameless = options_.waitForName &&
+                              std::any_of(runs.begin(), runs.end(),
+                                          [this](const Pending& r) { return nameOf(r).empty(); });
+        if (!options_.sending)
+            parts.push_back(games + " (sending is off).");
+        else if (nameless)
+            parts.push_back(games + ": choose a board name.");
+        else if (flushing_)
+            parts.push_back(games + ": sending\u2026");
+        else
+            parts.push_back(games + ": " + (one ? "it goes" : "they go") +
+                            " when the online board can be reached.");
+    }
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : " ") + part;
+    return text;
+}
+
+// --- the desktop's spool ---------------------------------------------------------------
+
+#ifndef __EMSCRIPTEN__
+
+FileStore::FileStore(std::string folder, Log log) : folder_(std::move(folder)), log_(std::move(log))
+{
+    std::error_code error;
+    fs::create_directories(folder_, error);
+}
+
+std::vector<Pending> FileStore::pending()
+{
+    std::vector<Pending> runs;
+    for (const fs::path& replayPath : waitingRuns(folder_)) {
+        Pending run;
+        run.key = replayPath.stem().string();
+        std::string meta;
+        fs::path metaPath = replayPath;
+        metaPath.replace_extension(".txt");
+        readWhole(metaPath, &meta, 4096);
+        for (size_t at = 0; at < meta.size();) {
+            const size_t end = std::min(meta.find('\n', at), meta.size());
+            const std::string line = meta.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("session=", 0) == 0 && isToken(line.substr(8)))
+                run.token = line.substr(8);
+            if (line.rfind("name=", 0) == 0 && isBoardName(line.substr(5)))
+                run.name = line.substr(5);
+            if (line.rfind("waits=1", 0) == 0) run.waits = true;
+            if (line.rfind("failures=", 0) == 0 && line.size() == 10 &&
+                std::isdigit(static_cast<unsigned char>(line[9])))
+                run.failures = line[9] - '0';
+        }
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+namespace {
+
+std::string metaText(const Pending& run)
+{
+    return "session=" + run.token + "\nname=" + run.name + "\n" + (run.waits ? "waits=1\n" : "") +
+           (run.failures > 0 ? "failures=" + std::to_string(std::min(run.failures, 9)) + "\n" : "");
+}
+
+} // namespace
+
+Store::Kept FileStore::add(Pending* run, const std::vector<uint8_t>& replay)
+{
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
     char stem[64];
     std::snprintf(stem, sizeof stem, "run-%015lld-%04llu", static_cast<long long>(now),
-                  static_cast<unsigned long long>(runCounter_++ % 10000));
+                  static_cast<unsigned long long>(counter_++ % 10000));
+    run->key = stem;
     const fs::path base = fs::path(folder_) / stem;
-    const std::string meta =
-        "session=" + session + "\nname=" + (name.empty() ? settings_.name : name) + "\n";
     fs::path metaPath = base;
     metaPath += ".txt";
     fs::path replayPath = base;
     replayPath += ".vbr";
-    if (!writeWhole(metaPath, meta) ||
+    if (!writeWhole(metaPath, metaText(*run)) ||
         !writeWhole(replayPath, std::string_view(reinterpret_cast<const char*>(replay.data()),
                                                  replay.size()))) {
         log_("online board: cannot keep the run in " + folder_);
-        return;
+        dropRun(replayPath);
+        return Kept::Failed;
     }
-    sendWanted_ = true;
-    busy_ = true;
-    wake_.notify_all();
+    return Kept::Yes;
 }
 
-void Client::retryNow()
+bool FileStore::replay(const std::string& key, std::vector<uint8_t>* bytes)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sendWanted_ = true;
-    busy_ = true;
-    wake_.notify_all();
+    std::string body;
+    const fs::path path = fs::path(folder_) / (key + ".vbr");
+    if (!readWhole(path, &body, kMaxReplayBytes)) {
+        log_("online board: cannot read " + path.string());
+        return false;
+    }
+    bytes->assign(body.begin(), body.end());
+    return true;
 }
 
-size_t Client::waiting() const
+void FileStore::update(const Pending& run)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return waitingRuns(folder_).size();
+    if (fs::exists(fs::path(folder_) / (run.key + ".vbr")))
+        writeWhole(fs::path(folder_) / (run.key + ".txt"), metaText(run));
 }
 
-std::string Client::token() const
+void FileStore::remove(const std::string& key) { dropRun(fs::path(folder_) / (key + ".vbr")); }
+
+std::string FileStore::token()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return token_;
+    std::string saved;
+    if (readWhole(fs::path(folder_) / "token", &saved, 256) && isToken(saved)) return saved;
+    return {};
 }
 
-bool Client::waitIdle(std::chrono::milliseconds limit)
-{
-    std::unique_lock<std::mutex> lock(mutex_);
-    return idle_.wait_for(lock, limit, [this] { return !busy_; });
-}
-
-void Client::writeToken(const std::string& token)
+void FileStore::setToken(const std::string& token)
 {
     const fs::path path = fs::path(folder_) / "token";
     std::error_code error;
@@ -387,132 +635,13 @@ void Client::writeToken(const std::string& token)
         writeWhole(path, token);
 }
 
-void Client::work()
+void FileStore::stored(const StoredRun& run)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
-        if (tokenWanted_ != 0) {
-            const uint64_t generation = tokenWanted_;
-            tokenWanted_ = 0;
-            lock.unlock();
-            askToken(generation);
-            lock.lock();
-            continue;
-        }
-        const bool due = retryAt_ != std::chrono::steady_clock::time_point{} &&
-                         std::chrono::steady_clock::now() >= retryAt_;
-        if (sendWanted_ || due) {
-            sendWanted_ = false;
-            retryAt_ = {};
-            lock.unlock();
-            const bool done = sendWaiting();
-            lock.lock();
-            if (done) {
-                backoff_ = std::chrono::seconds(0);
-            } else if (retryAt_ == std::chrono::steady_clock::time_point{}) {
-                backoff_ = std::clamp(backoff_ * 2, kFirstBackoff, kLastBackoff);
-                retryAt_ = std::chrono::steady_clock::now() + backoff_;
-            }
-            continue;
-        }
-        busy_ = false;
-        idle_.notify_all();
-        const auto wanted = [this] { return stopping_ || tokenWanted_ != 0 || sendWanted_; };
-        if (retryAt_ == std::chrono::steady_clock::time_point{})
-            wake_.wait(lock, wanted);
-        else
-            wake_.wait_until(lock, retryAt_, wanted);
-        busy_ = true;
-    }
-    busy_ = false;
-    idle_.notify_all();
+    std::ofstream runs(fs::path(folder_) / "runs.txt", std::ios::app);
+    runs << run.id << ' ' << run.score << ' ' << run.name << '\t'
+         << (run.timed ? "timed" : "untimed") << '\n';
 }
 
-void Client::askToken(uint64_t generation)
-{
-    const Answer answer = post(settings_.server + "/api/sessions", {}, stop_);
-    const std::string token = tokenOfAnswer(answer.status, answer.body);
-    if (token.size() != 64) {
-        if (stop_) return;
-        log_("online board: no start token (" +
-             (answer.status == 0 ? answer.failure : reasonOf(answer)) +
-             "); this game's run will not count as timed");
-        return;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (generation != generation_) return; // the game ended before the answer
-    token_ = token;
-    writeToken(token);
-}
-
-bool Client::sendWaiting()
-{
-    for (const fs::path& replayPath : waitingRuns(folder_)) {
-        if (stop_) return false;
-        std::string body;
-        if (!readWhole(replayPath, &body, kMaxReplayBytes)) {
-            log_("online board: cannot read " + replayPath.string() + "; it is dropped");
-            dropRun(replayPath);
-            continue;
-        }
-        std::string meta;
-        fs::path metaPath = replayPath;
-        metaPath.replace_extension(".txt");
-        readWhole(metaPath, &meta, 4096);
-        std::string session, name;
-        for (size_t at = 0; at < meta.size();) {
-            const size_t end = std::min(meta.find('\n', at), meta.size());
-            const std::string line = meta.substr(at, end - at);
-            at = end + 1;
-            if (line.rfind("session=", 0) == 0) session = line.substr(8);
-            if (line.rfind("name=", 0) == 0) name = line.substr(5);
-        }
-        const auto send = [&](const std::string& token) {
-            std::string url = settings_.server + "/api/runs";
-            std::string query;
-            if (!token.empty()) query += "session=" + escaped(token);
-            if (!name.empty())
-                query += (query.empty() ? "" : "&") + std::string("name=") + escaped(name);
-            if (!query.empty()) url += "?" + query;
-            // Stopping cuts the upload off; the run stays.
-            return post(url, body, stop_);
-        };
-        Answer answer = send(session);
-        // A token this server does not know (another server, or one kept past its days)
-        // must not cost the run: it goes again without one, not timed.
-        if (answer.status == 400 && !session.empty()) answer = send("");
-
-        const long status = answer.status;
-        if (status == 201) {
-            StoredRun run;
-            if (readStoredRun(answer.body, &run)) {
-                log_("online board: run " + std::to_string(run.id) + " of " + run.name +
-                     " stored: " + secondsText(run.score) + ", rank " + std::to_string(run.rank) +
-                     (run.timed ? " (timed)" : " (not timed)"));
-                std::ofstream runs(fs::path(folder_) / "runs.txt", std::ios::app);
-                runs << run.id << ' ' << run.score << ' ' << run.name << '\t'
-                     << (run.timed ? "timed" : "untimed") << '\n';
-            }
-            dropRun(replayPath);
-        } else if (status == 409) {
-            log_("online board: the run is on the board already (" + reasonOf(answer) + ")");
-            dropRun(replayPath);
-        } else if (status == 400 || status == 413 || status == 422) {
-            log_("online board: the run was refused: " + reasonOf(answer));
-            dropRun(replayPath);
-        } else {
-            // No answer, too many requests, the server busy or failing: later.
-            log_("online board: the run waits (" +
-                 (status == 0 ? answer.failure : reasonOf(answer)) + ")");
-            if (answer.retryAfter >= 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                retryAt_ = std::chrono::steady_clock::now() +
-                           std::chrono::seconds(std::clamp(answer.retryAfter, 1L, 3600L));
-            }
-            return false;
-        }
-    }
-    return true;
-}
+#endif
 
 } // namespace board
