@@ -183,7 +183,7 @@ class Policy {
      *  stored (the board has changed). */
     using Changed = std::function<void(bool stored)>;
 
-    static constexpr size_t kMaxPending = 20;
+    static constexpr size_t kMaxPending = 50;
     static constexpr int kMaxFailures = 5;
     static constexpr int64_t kFirstRetryMs = 15000;
     static constexpr int64_t kLastRetryMs = 600000;

@@ -341,7 +341,7 @@ TEST_F(BoardPolicy, TheSpoolKeepsTheNewestRunsThatFit)
         policy->gameFinished({uint8_t(i)}, "ABC");
     EXPECT_EQ(store.runs.size(), board::Policy::kMaxPending);
     EXPECT_EQ(store.runs.begin()->second.second, std::vector<uint8_t>{2});
-    EXPECT_EQ(policy->status().find("2 games could not be kept to send (at most 20 wait). 20 "
+    EXPECT_EQ(policy->status().find("2 games could not be kept to send (at most 50 wait). 50 "
                                     "games wait to be sent: sending"),
               0u)
         << policy->status();
