@@ -415,6 +415,15 @@ void Policy::sendNext()
     }
 }
 
+std::string runPageAddress(const std::string& api, int64_t id)
+{
+    // The server's pages stand beside its API: "https://host/api/" -> "https://host/runs/ID".
+    std::string root = api;
+    if (root.size() >= 4 && root.compare(root.size() - 4, 4, "api/") == 0)
+        root.resize(root.size() - 4);
+    return root + "runs/" + std::to_string(id);
+}
+
 void Policy::runAnswered(Pending run, const Answer& answer)
 {
     const long status = answer.status;
@@ -426,7 +435,8 @@ void Policy::runAnswered(Pending run, const Answer& answer)
         if (readStoredRun(answer.body, &stored)) {
             log_("online board: run " + std::to_string(stored.id) + " of " + stored.name +
                  " stored: " + secondsText(stored.score) + ", rank " + std::to_string(stored.rank) +
-                 (stored.timed ? " (timed)" : " (not timed)"));
+                 (stored.timed ? " on the timed board" : " on the board of all runs (not timed)") +
+                 "; its page: " + runPageAddress(options_.api, stored.id));
             store_.stored(stored);
         }
         if (changed_) changed_(true);

@@ -74,6 +74,9 @@ struct StoredRun {
     bool timed = false;
 };
 bool readStoredRun(const std::string& body, StoredRun* run);
+/** The address of a stored run's page on the server whose API is at `api`
+ *  ("https://host/api/" gives "https://host/runs/ID"; "api/" beside the page gives "runs/ID"). */
+std::string runPageAddress(const std::string& api, int64_t id);
 /** The reason a refusal gives, or its status when it gives none. */
 std::string reasonOfAnswer(long status, const std::string& body);
 /** The seconds of a "Retry-After:" header line; -1 for another line or another value. */

@@ -330,7 +330,19 @@ TEST_F(BoardPolicy, RunsKeptEarlierAreSentAtTheStartOldestFirst)
     EXPECT_EQ(transport.answer(201, kStored), "http://h/api/runs?session=" + kToken + "&name=TWO");
     EXPECT_EQ(store.storedRuns.size(), 2u);
     EXPECT_EQ(storedChanges, 2) << "the page hears of each run stored";
-    EXPECT_NE(log.find("run 7 of ABC stored: 31.83 s, rank 1 (timed)"), std::string::npos) << log;
+    EXPECT_NE(log.find("run 7 of ABC stored: 31.83 s, rank 1 on the timed board; its page: "
+                       "http://h/runs/7"),
+              std::string::npos)
+        << log;
+}
+
+TEST(BoardRunPage, TheRunsPageStandsBesideTheApi)
+{
+    EXPECT_EQ(board::runPageAddress("https://scores.example/api/", 42),
+              "https://scores.example/runs/42");
+    EXPECT_EQ(board::runPageAddress("https://example.org/vemra/api/", 7),
+              "https://example.org/vemra/runs/7");
+    EXPECT_EQ(board::runPageAddress("api/", 3), "runs/3");
 }
 
 TEST_F(BoardPolicy, TheSpoolKeepsTheNewestRunsThatFit)
