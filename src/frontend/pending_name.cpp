@@ -19,14 +19,12 @@ std::string pathOf(const char* name)
     return path;
 }
 
-/** 0..3 codes of the name grid, then zeros to the 4th byte. */
+/** 0..3 codes, then zeros to the 4th byte. */
 bool soundName(const uint8_t* name)
 {
     int length = 0;
     while (length < 3 && name[length] != 0)
         ++length;
-    for (int i = 0; i < length; ++i)
-        if (name[i] > kLargestNameCode) return false;
     for (int i = length; i < 4; ++i)
         if (name[i] != 0) return false;
     return true;

@@ -22,8 +22,6 @@
 
 constexpr uint32_t kPendingNameFileSize = 16;
 constexpr const char* kPendingNameFile = "nvemra.dat";
-/** The largest glyph code the name grid types (its last cell, which a tap reaches). */
-constexpr uint8_t kLargestNameCode = 70;
 
 struct PendingNameEntry {
     int32_t row = -1;
@@ -35,8 +33,9 @@ struct PendingNameEntry {
 /** The 16 bytes of the file. */
 void encodePendingName(const PendingNameEntry& entry, uint8_t* out);
 /** Reads the file's bytes; false (and *entry untouched) for anything but a sound entry:
- *  another size or signature, a row outside 0..9, typed codes that are not 0..3 codes of
- *  the name grid followed by zeros, a score of 0. */
+ *  another size or signature, a row outside 0..9, typed codes that are not 0..3 codes
+ *  followed by zeros, a score of 0. The codes themselves are whatever the name buffer
+ *  held (as in the settings file, any byte is a code the screens can draw). */
 bool decodePendingName(const uint8_t* bytes, size_t size, PendingNameEntry* entry);
 /** Whether the table's row still holds the entry's score and name. */
 bool pendingNameFitsTable(const PendingNameEntry& entry);
