@@ -119,7 +119,7 @@ enum : uint32_t {
      *  ended during a name entry. The entry reopens for the row it had entered: wparam
      *  holds the row (bits 0..7) and the name's three glyph codes typed so far (bits
      *  8..15, 16..23, 24..31), lparam the row's score. */
-    kMsgResumeNameEntry = 0x8005,
+    kMsgResumeNameEntry = 0x8020,
 };
 
 struct Message {
