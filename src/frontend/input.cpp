@@ -117,7 +117,9 @@ void keepUnfinishedNameEntry()
     if (row < 10) {
         PendingNameEntry pending;
         pending.row = row;
-        std::memcpy(pending.typed, typed, sizeof typed);
+        // The letters up to the name's end (a stored buffer may hold more after it).
+        for (int i = 0; i < 3 && typed[i] != 0; ++i)
+            pending.typed[i] = typed[i];
         pending.score = highScores.table[row].score;
         std::memcpy(pending.rowName, highScores.table[row].name, 4);
         writePendingName(pending);

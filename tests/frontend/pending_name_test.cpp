@@ -136,6 +136,14 @@ TEST_F(PendingNameFlow, LeavingTheEntryNotesTheRowTheScoreTookAndWhatWasTyped)
     EXPECT_EQ(name(7), (Bytes{67, 67, 67, 0}));
     EXPECT_EQ(readAll(kPendingNameFile),
               (Bytes{'V', 'B', 'N', 'E', 7, 0, 0, 0, 0xA0, 0x86, 0x01, 0x00, 67, 67, 67, 0}));
+    // A stored name buffer may hold a byte after the name's end: only the name is noted,
+    // so that the note reads back as an entry.
+    resetHighScores();
+    leaveEntry(100000, {1, 0, 5});
+    EXPECT_EQ(readAll(kPendingNameFile),
+              (Bytes{'V', 'B', 'N', 'E', 7, 1, 0, 0, 0xA0, 0x86, 0x01, 0x00, 1, 0, 5, 0}));
+    PendingNameEntry entry;
+    EXPECT_TRUE(takePendingName(&entry));
 }
 
 TEST_F(PendingNameFlow, TheReopenedEntryNamesItsRowWholeAtDone)
