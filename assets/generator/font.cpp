@@ -10,7 +10,10 @@ namespace assetgen {
 namespace {
 
 /** Glyphs on a 5 x 9 grid: rows 0..6 hold the capitals and digits, lower case has its
- *  x-height from row 2, rows 7..8 hold descenders. Listed in sheet order.
+ *  x-height from row 2, rows 7..8 hold descenders. The underscore lies on the baseline
+ *  (row 6), so that a row of them ("___", an unclaimed high-score row) stays on its line
+ *  with the digits beside it instead of hanging on the row's lower edge. Listed in sheet
+ *  order.
  *
  *  The doubling rounds every outer corner, so shapes that differ only there read alike
  *  at the game's size. Characters a name could confuse differ in their strokes instead:
@@ -89,7 +92,7 @@ const GlyphRows kGlyphs[67] = {
     {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##..", kEmpty, kEmpty},
     // - _ . ! ?
     {kEmpty, kEmpty, kEmpty, ".###.", kEmpty, kEmpty, kEmpty, kEmpty, kEmpty},
-    {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, "#####", kEmpty},
+    {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, "#####", kEmpty, kEmpty},
     {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, ".##..", ".##..", kEmpty, kEmpty},
     {"..#..", "..#..", "..#..", "..#..", "..#..", kEmpty, "..#..", kEmpty, kEmpty},
     {".###.", "#...#", "....#", "...#.", "..#..", kEmpty, "..#..", kEmpty, kEmpty},

@@ -33,7 +33,7 @@ std::vector<uint8_t> toRgba(const Image& img)
     return out;
 }
 
-std::vector<uint8_t> iconRgba(int size) { return toRgba(paintBall(kIconFrame, size)); }
+std::vector<uint8_t> iconRgba(int size) { return toRgba(paintBall(kIconFrame, size, kIconView)); }
 
 bool writeIcons(const std::string& dir)
 {

@@ -14,6 +14,9 @@ namespace assetgen {
 inline constexpr int kIconSizes[] = {256, 128, 64, 48, 32, 16};
 /** The frame of the ball's animation the icon shows. */
 inline constexpr int kIconFrame = 5;
+/** The units of the ball's 32-unit design cell that the icon spans: the ball with room
+ *  round it, so that its lightning and glow end inside the picture. */
+inline constexpr float kIconView = 36.0f;
 
 /** The icon at size x size pixels as 8-bit RGBA (straight alpha), top row first: colour
  *  clamped and rounded, the ball's coverage as the alpha. */

@@ -39,9 +39,11 @@ Image paintHudPanel(); ///< 175 x 58, drawn at (65, 262) over the arena
 Image paintOrbBody();
 Image paintOrbShadow();
 Image paintBallFrames(); ///< 25 cells; coverage is the ball's mask
-/** One frame (0..24) of the ball painted into a size x size picture: the 32-pixel cell of
- *  the sprite sheet, or the same picture at a higher resolution (the program's icon). */
-Image paintBall(int frame, int size);
+/** One frame (0..24) of the ball painted into a size x size picture that spans `view`
+ *  units of the ball's 32-unit design cell, centred on the ball: the 32-pixel cell of the
+ *  sprite sheet (view 32), or the same ball at a higher resolution with room round it for
+ *  its lightning (the program's icon). */
+Image paintBall(int frame, int size, float view = 32.0f);
 Image paintSparkGlow();  ///< 8 cells; coverage is the glow
 Image paintCoilLights(); ///< 3 cells; coverage is the round light
 Image paintBoltFrames();

@@ -90,12 +90,18 @@ Image paintOrbShadow()
     return img;
 }
 
-Image paintBall(int frame, int size)
+Image paintBall(int frame, int size, float view)
 {
     Image img(size, size, Rgb{}, 0.0f);
     // The ball is designed on a 32-unit cell; `unit` is the cell units one pixel spans,
-    // so any size paints the same picture at its own resolution.
-    const float unit = 32.0f / static_cast<float>(size);
+    // so any size paints the same picture at its own resolution. A wider view shows the
+    // same ball centred, with room round it (the origin is 0 for the sprite's cell).
+    const float unit = view / static_cast<float>(size);
+    const float origin = 16.0f - 0.5f * view;
+    // In the sprite's cell the lightning's glow stops short of the cell's edge; with room
+    // round the ball it fades out before the picture's edge instead.
+    const bool roomy = view > 32.0f;
+    const float glowEnd = 0.5f * view - 1.0f;
     const int f = frame;
     const float phase = f * 2.0f * kPi / 25.0f;
     // Lightning over the surface: three arcs whose ends travel round the ball.
@@ -112,7 +118,7 @@ Image paintBall(int frame, int size)
     const float pulse = 0.5f + 0.5f * std::sin(phase * 3.0f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const float px = (x + 0.5f) * unit, py = (y + 0.5f) * unit;
+            const float px = origin + (x + 0.5f) * unit, py = origin + (y + 0.5f) * unit;
             const float d = std::sqrt((px - 16) * (px - 16) + (py - 16) * (py - 16));
             const float r = 11.0f;
             Rgb c;
@@ -143,8 +149,14 @@ Image paintBall(int frame, int size)
                 core = std::max(core, clampf(1.0f - ad / 0.9f, 0.0f, 1.0f));
                 glow = std::max(glow, std::exp(-ad * ad / 2.0f));
             }
+            const float reach =
+                roomy ? 1.0f - smoothstep(15.0f, glowEnd, d) : (d > 15.0f ? 0.0f : 1.0f);
+            if (roomy) {
+                core *= reach;
+                glow *= reach;
+            }
             c = mix(c + kElectric * (glow * 0.4f), Rgb{255, 255, 255}, core);
-            alpha = std::max({alpha, core, glow * 0.75f * (d > 15.0f ? 0.0f : 1.0f)});
+            alpha = std::max({alpha, core, glow * 0.75f * reach});
             img.at(x, y) = c;
             img.alphaAt(x, y) = alpha;
         }

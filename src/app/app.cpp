@@ -12,6 +12,7 @@
 #include "frontend/game_end.h"
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
+#include "frontend/pending_name.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "frontend/suspend_file.h"
@@ -132,6 +133,11 @@ int appMain(int showCommand)
 
 bool appStart()
 {
+    // A name entry the last run was left in is read before this run records: the run's
+    // replay holds it as the message that reopens the entry (posted below), and a run
+    // played back takes that message from its replay instead.
+    PendingNameEntry pendingName;
+    const bool namePending = !door::playingBack() && takePendingName(&pendingName);
     keeper::programStarting();
     setScreenMode(Intro);
     setBoundKeysQuery(currentBindings);
@@ -142,6 +148,8 @@ bool appStart()
     if (!startup()) return false;
     program.Running = 1;
     beginMainLoop();
+    // The reopened entry ends on the High Scores screen at its row.
+    if (namePending && reopenPendingName(pendingName)) startCursor = -1;
     if (startCursor >= 0) postMessage(program.window, kMsgShowHighScores, startCursor, 0);
     startCursor = -1;
     return true;
@@ -323,6 +331,7 @@ intptr_t windowProc(WindowHandle window, uint32_t message, uint32_t wparam, uint
     case kMsgCancelCapture: cancelKeyCapture(); return 0;
     case kMsgFireButton: fireButton(wparam != 0); return 0;
     case kMsgShowHighScores: showHighScoresAt(static_cast<int>(wparam)); return 0;
+    case kMsgResumeNameEntry: resumeNameEntry(wparam, lparam); return 0;
     default: break;
     }
     return defWindowProc(window, message, wparam, lparam);

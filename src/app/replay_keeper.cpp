@@ -33,6 +33,8 @@ struct Keeper {
     // The summaries of the table's replays in the folder (read before the run records).
     bool tableKept[kTableRows] = {};
     replay::Summary tableSummary[kTableRows];
+    // Their bytes, for a summary that changes while the run records (which reads no file).
+    std::vector<uint8_t> tableBytes[kTableRows];
 };
 
 Keeper& state()
@@ -136,9 +138,30 @@ void keepTableReplay(int row, const std::vector<uint8_t>& bytes, const replay::S
             replaceFile(replayPath(tableName(from).c_str()).c_str(), to.c_str());
         if (!k.tableKept[from + 1]) deleteFile(to.c_str());
         k.tableSummary[from + 1] = k.tableSummary[from];
+        k.tableBytes[from + 1] = std::move(k.tableBytes[from]);
     }
     k.tableKept[row] = writeWholeFile(replayPath(tableName(row).c_str()), bytes);
     k.tableSummary[row] = summary;
+    k.tableBytes[row] = bytes;
+}
+
+/** A name entry reopened at start finished (its game ended in an earlier run): the row's
+ *  replay, kept with the letters typed then, takes the row's name, so that it still
+ *  belongs to the row. Only its summary changes; the runs it holds stay as recorded. */
+void renameTableReplay(int row)
+{
+    Keeper& k = state();
+    const HighScoreEntry& entry = highScores.table[row];
+    if (!k.tableKept[row] || k.tableSummary[row].score != entry.score) return;
+    std::vector<uint8_t>& bytes = k.tableBytes[row];
+    replay::Replay kept;
+    if (replay::decode(bytes.data(), bytes.size(), &kept, nullptr) != replay::ReadError::None)
+        return;
+    kept.summary.name = nameOf(entry);
+    std::vector<uint8_t> renamed = replay::encode(kept);
+    if (!writeWholeFile(replayPath(tableName(row).c_str()), renamed)) return;
+    k.tableSummary[row] = kept.summary;
+    bytes = std::move(renamed);
 }
 
 } // namespace
@@ -176,6 +199,7 @@ void programStarting()
             readWholeFile(replayPath(tableName(row).c_str()), &bytes) &&
             replay::decode(bytes.data(), bytes.size(), &kept, nullptr) == replay::ReadError::None;
         k.tableSummary[row] = kept.summary;
+        if (k.tableKept[row]) k.tableBytes[row] = bytes;
     }
     k.active = true;
     k.gamesEnded = highScores.gamesEnded;
@@ -206,6 +230,10 @@ void passDone()
         }
     }
     const bool nameEntry = frontend.ScreenMode == NameEntry;
+    if (k.inNameEntry && !nameEntry && !k.gameEnded) {
+        const int row = rowOfNewEntry();
+        if (row >= 0) renameTableReplay(row);
+    }
     if (k.inNameEntry && !nameEntry && k.gameEnded) {
         const int row = rowOfNewEntry();
         if (row >= 0) k.summary.name = nameOf(highScores.table[row]);

@@ -5,6 +5,7 @@
 #include "frontend/high_scores.h"
 #include "frontend/input_internal.h"
 #include "frontend/menu_items.h"
+#include "frontend/pending_name.h"
 #include "frontend/screen_mode.h"
 #include "frontend/settings_file.h"
 #include "frontend/suspend_file.h"
@@ -41,7 +42,17 @@ void startKeyCapture(int index)
 
 void finishNameEntry()
 {
-    input.MenuCursor[HighScores] = highScoresRowItem(insertHighScore());
+    const int renaming = highScores.renamingRow;
+    if (renaming >= 0 && renaming < 10) {
+        // An entry reopened at start: its row took the score in an earlier run and now
+        // takes the finished name, whole (nothing of the letters kept before remains).
+        std::memcpy(highScores.table[renaming].name, highScores.NewEntry.name, 4);
+        highScores.renamingRow = -1;
+        deletePendingName();
+        input.MenuCursor[HighScores] = highScoresRowItem(renaming);
+    } else {
+        input.MenuCursor[HighScores] = highScoresRowItem(insertHighScore());
+    }
     turnTo(HighScores);
 }
 
@@ -89,9 +100,30 @@ void keepUnfinishedNameEntry()
         for (int i = 0; i < 3; ++i)
             appendNameCode(static_cast<uint8_t>(kGlyphQuestion));
     }
-    input.MenuCursor[HighScores] = highScoresRowItem(insertHighScore());
+    const int renaming = highScores.renamingRow;
+    int row = 10;
+    if (renaming >= 0 && renaming < 10) {
+        // Left again before Done: the row takes what is typed now.
+        row = renaming;
+        std::memcpy(highScores.table[row].name, highScores.NewEntry.name, 4);
+        highScores.renamingRow = -1;
+    } else {
+        row = insertHighScore();
+    }
+    input.MenuCursor[HighScores] = highScoresRowItem(row);
     std::memcpy(highScores.NewEntry.name, typed, sizeof typed);
     setScreenMode(HighScores);
+    // The next start reopens the entry for the row, with the letters typed so far.
+    if (row < 10) {
+        PendingNameEntry pending;
+        pending.row = row;
+        // The letters up to the name's end (a stored buffer may hold more after it).
+        for (int i = 0; i < 3 && typed[i] != 0; ++i)
+            pending.typed[i] = typed[i];
+        pending.score = highScores.table[row].score;
+        std::memcpy(pending.rowName, highScores.table[row].name, 4);
+        writePendingName(pending);
+    }
 }
 
 namespace {

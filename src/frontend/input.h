@@ -33,8 +33,10 @@ int nameGridMove(int cursor, int key);
 
 /** The program ends during name entry (deactivation, the window destroyed, Escape): the
  *  score goes into the table as Done would put it there, with the name typed so far, or
- *  "???" when none was typed; the high-score screen then shows its row. The name buffer
- *  keeps what was typed. Nothing happens in any other screen. */
+ *  "???" when none was typed (an entry reopened at start gives its row that name); the
+ *  high-score screen then shows its row. The name buffer keeps what was typed, and the
+ *  entry is noted for the next start, which reopens it (pending_name.h). Nothing happens
+ *  in any other screen. */
 void keepUnfinishedNameEntry();
 /** Ends a pending key capture; the binding keeps its code. Nothing when none is pending. */
 void cancelKeyCapture();

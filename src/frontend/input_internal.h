@@ -23,7 +23,8 @@ enum class ConfirmAnswer { ActionKey, Tap };
  *  closes with the select effect, except that quitting with the Action key leaves it
  *  shown on the program's last frame. */
 void answerConfirmBox(bool yes, ConfirmAnswer by);
-/** Name entry's Done: inserts the entry, highlights its row and turns to the table. */
+/** Name entry's Done: inserts the entry (an entry reopened at start names its row
+ *  instead), highlights its row and turns to the table. */
 void finishNameEntry();
 /** Starts a turn of the carousel to `mode` with the turn effect. */
 void turnTo(int32_t mode);

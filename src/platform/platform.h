@@ -115,6 +115,11 @@ enum : uint32_t {
      *  after the player watched the run of a high-score row. The High Scores screen shows
      *  at once with cursor wparam (1-10 the rows). */
     kMsgShowHighScores = 0x8004,
+    /** Not a message of the device: the shell's own, posted at start when the last run
+     *  ended during a name entry. The entry reopens for the row it had entered: wparam
+     *  holds the row (bits 0..7) and the name's three glyph codes typed so far (bits
+     *  8..15, 16..23, 24..31), lparam the row's score. */
+    kMsgResumeNameEntry = 0x8020,
 };
 
 struct Message {

@@ -170,6 +170,9 @@ struct HighScoreState {
     uint32_t gamesStarted = 0;
     uint32_t gamesEnded = 0;
     uint32_t lastGameTime = 0;
+    /** The row whose name a name entry reopened at start finishes (its game ended in an
+     *  earlier run, which was left during the entry), or -1 in a game's own entry. */
+    int32_t renamingRow = -1;
 };
 
 struct World {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +75,39 @@ TEST(Icon, EverySizeIsSeeThroughAtTheCornersAndSolidAtTheBall)
         const size_t c = (size_t(size / 2) * size + size / 2) * 4;
         EXPECT_GT(icon[c + 2], icon[c]) << size;
     }
+}
+
+TEST(Icon, TheLightningFadesOutInsideThePicture)
+{
+    for (const int size : kIconSizes) {
+        const std::vector<uint8_t> icon = iconRgba(size);
+        const auto alpha = [&](int x, int y) { return int(icon[(size_t(y) * size + x) * 4 + 3]); };
+        // Nothing reaches the picture's edge: its outermost row and column all round are
+        // see-through.
+        for (int i = 0; i < size; ++i) {
+            EXPECT_EQ(alpha(i, 0), 0) << size << " top " << i;
+            EXPECT_EQ(alpha(i, size - 1), 0) << size << " bottom " << i;
+            EXPECT_EQ(alpha(0, i), 0) << size << " left " << i;
+            EXPECT_EQ(alpha(size - 1, i), 0) << size << " right " << i;
+        }
+    }
+    // Outside the ball's body the glow and the arcs fade: no cut where the light stops.
+    // At the largest size a pixel is a small part of the design, so one step from a
+    // neighbour to the next is small unless something was cut off.
+    const int size = kIconSizes[0];
+    const std::vector<uint8_t> icon = iconRgba(size);
+    const auto alpha = [&](int x, int y) { return int(icon[(size_t(y) * size + x) * 4 + 3]); };
+    const float unitsPerPixel = kIconView / static_cast<float>(size);
+    int largest = 0;
+    for (int y = 1; y < size; ++y)
+        for (int x = 1; x < size; ++x) {
+            const float dx = (x + 0.5f) * unitsPerPixel - 0.5f * kIconView;
+            const float dy = (y + 0.5f) * unitsPerPixel - 0.5f * kIconView;
+            if (dx * dx + dy * dy < 12.0f * 12.0f) continue; // the ball and its rim
+            largest = std::max({largest, std::abs(alpha(x, y) - alpha(x - 1, y)),
+                                std::abs(alpha(x, y) - alpha(x, y - 1))});
+        }
+    EXPECT_LE(largest, 64);
 }
 
 TEST(Icon, WritesEverySizeAsAnRgbaPngInTheIconThemeLayout)

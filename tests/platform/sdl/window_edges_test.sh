@@ -10,7 +10,8 @@
 #      goes on with the game paused; a second start brings the first window back to the
 #      front and ends without touching the data files.
 #   3. A kept game that ends at once: a name typed, then Escape: the score is in the
-#      table with that name.
+#      table with that name, and the next start reopens the name entry with it, where
+#      the name is finished and Done names the row.
 #   4. The X server ends under a running game: the program ends within moments (exit
 #      code 1) and the game is kept.
 # Usage: window_edges_test.sh vemraball vemraball-headless vemra-window-reference
@@ -170,6 +171,24 @@ first=$(bytes "$settings" 0 4)
 score=$(le32 "$settings" 4)
 [ "$score" -gt $kMarker ] || fail "run 3: the table's first time is $score, not the game's"
 [ "$(le32 "$settings" 12)" -eq 300000 ] || fail "run 3: the table did not move down"
+[ "$(bytes "$data/nvemra.dat" 4 4)" = "0 17 0 0" ] ||
+    fail "run 3: the name entry is not noted for the first row with Q"
+
+# --- 3b: the next start reopens that name entry ---------------------------------------------
+start_game 3b
+focus_game
+wait_still "run 3b: the name entry, reopened"
+shot reopened
+act r "run 3b: R typed"
+act s "run 3b: S typed"
+act Return "run 3b: Done, the high-score table"
+press Escape
+expect_clean_exit 3b "Escape in the high-score table"
+first=$(bytes "$settings" 0 4)
+[ "$first" = "17 18 19 0" ] || fail "run 3b: the table's first name is '$first', not QRS"
+[ "$(le32 "$settings" 4)" -eq "$score" ] || fail "run 3b: the first row's time changed"
+[ "$(le32 "$settings" 12)" -eq 300000 ] || fail "run 3b: the time was entered again"
+[ ! -e "$data/nvemra.dat" ] || fail "run 3b: the finished name entry is still noted"
 
 # --- 4: the X server ends under a running game ------------------------------------------
 start_game 4
@@ -200,6 +219,6 @@ if [ -n "${VEMRA_WINDOW_KEEP:-}" ]; then
 fi
 echo "PASSED: the window stays one whole picture; the right button chooses nothing in menus;" \
     "Escape cancels a capture, Backspace restores a default; Minimize minimizes; a second" \
-    "start brings the first back; a name entry is kept; the lost X server ends the game in" \
+    "start brings the first back; a name entry is kept and comes back; the lost X server ends the game in" \
     "${took} ms, kept"
 exit 0
