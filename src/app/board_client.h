@@ -1,7 +1,7 @@
 /** @file board_client.h  The desktop's client of the online board (vemraball-scores).
  *
- *  Opt-in: it runs only when a server is set, in `online.cfg` of the data folder or with
- *  `vemraball --scores-server URL`. When a game starts it asks the server for a start
+ *  Opt-in: it runs only when a server is set, in `online.cfg` (online_settings.h says where)
+ *  or with `vemraball --scores-server URL`. When a game starts it asks the server for a start
  *  token; when the game has ended (after its name entry) its replay waits in the folder
  *  `online/` of the data folder until the server has it. Everything that talks to the
  *  server runs on a thread of its own: the game's loop never waits for the network. A run

@@ -27,10 +27,10 @@ mkdir -p "$work/tree"
     tar -xf - -C "$work/tree" || fail "cannot copy the tracked files"
 
 # Each of these, when the configure asks for it, fails the configure (REQUIRED) or is not
-# found (optional): only SDL2 (and X11, stb's headers, the C++ runtime) may be needed.
+# found (optional): only SDL2 (and X11, stb's headers, the C++ runtime) may be needed;
+# pkg-config stays, which CMake's own search for X11 uses.
 hidden=
-for package in CURL nlohmann_json GTest benchmark SQLite3 PostgreSQL OpenSSL Boost ZLIB \
-    PkgConfig; do
+for package in CURL nlohmann_json GTest benchmark SQLite3 PostgreSQL OpenSSL Boost ZLIB; do
     hidden="$hidden -DCMAKE_DISABLE_FIND_PACKAGE_$package=ON"
 done
 build=$work/build
