@@ -7,11 +7,14 @@
 # --scores-server, and in a window it plays: a game started and quit leaves its replay,
 # which the runner of the same build plays, and the log file of the data folder.
 #
-# Usage: minimal_test.sh SOURCE_DIR
+# Usage: minimal_test.sh SOURCE_DIR WINDOW_REFERENCE
+# (WINDOW_REFERENCE: vemra-window-reference of the test build, which turns the runner's
+# frames into the window's colours.)
 set -u
 
 source_dir=$1
-for tool in git tar readelf; do
+reference=$2
+for tool in git tar readelf import convert compare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIPPED: $tool is not installed"
         exit 77
@@ -61,16 +64,19 @@ code=$?
 [ "$code" -eq 2 ] || fail "--scores-server exits $code in a build without the board"
 grep -q "no online board" "$work/refused" || fail "--scores-server is refused without a reason"
 
-# It plays: the main menu, Play Game, New Game, P, a moment of play, Escape.
-start_xvfb 1024x768x24
+# It plays: the main menu (as the runner of the same build draws it, once the Intro is
+# over), Play Game, New Game, P, a moment of play, Escape.
+headless=$build/tools/vemraball-headless
+printf 'frames 600\nscreenshot %s/ref/main.png\n' "$work" >"$work/main.script"
+start_xvfb 1280x1024x24
+start_wm
 game=$binary
 start_game 1
-xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
-wait_still "the main menu"
-press Return
-wait_still "the play screen"
-press Return
-wait_still "a new game"
+make_references "$work/main.script" 3 main
+focus_game
+expect_screen main
+act Return "the play screen, where a new game waits"
+act Return "the new game, waiting"
 press p
 wait_moving "after P"
 press Escape
