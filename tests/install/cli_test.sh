@@ -61,6 +61,10 @@ for entry in "$@"; do
     LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$page" >"$work/groff" 2>&1
     [ ! -s "$work/groff" ] || fail "$page: $(cat "$work/groff")"
     if command -v man >/dev/null 2>&1; then
+        # lintian's own check, then the page as a reader sees it.
+        LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" \
+            >/dev/null 2>"$work/man" || fail "man --warnings -l $page fails: $(cat "$work/man")"
+        [ ! -s "$work/man" ] || fail "man --warnings -l $page warns: $(cat "$work/man")"
         MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" >"$work/page" 2>"$work/man" ||
             fail "man -l $page fails: $(cat "$work/man")"
         [ ! -s "$work/man" ] || fail "man -l $page warns: $(cat "$work/man")"
