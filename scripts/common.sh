@@ -1,4 +1,5 @@
-# Shared by play.sh and test.sh: installs the Debian packages a command needs.
+# Shared by the scripts: installs the Debian packages a command needs, and says how many
+# jobs a build or a test run takes at once.
 
 # ensure_packages PKG...: installs the packages that are missing, saying which.
 ensure_packages() {
@@ -20,6 +21,19 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-jobs() {
-    nproc 2>/dev/null || echo 2
+# JOBS in the environment sets how many jobs a script's build (and test.sh's tests) run at
+# once: a whole number above 0; unset, the number of processors.
+case "${JOBS:-}" in
+"") ;;
+*[!0-9]* | 0*)
+    echo "JOBS must be a whole number above 0, not '$JOBS'" >&2
+    exit 2
+    ;;
+esac
+parallel_jobs() {
+    if [ -n "${JOBS:-}" ]; then
+        echo "$JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }

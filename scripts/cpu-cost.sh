@@ -9,7 +9,7 @@
 #
 # Usage: scripts/cpu-cost.sh [path/to/vemraball] [seconds, default 10] [rounds, default 1]
 # Default binary: build/release/src/platform/sdl/vemraball (build it with
-#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_TESTS=OFF \
+#   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 #         -DVEMRA_BUILD_BENCH=OFF && cmake --build build/release --target vemraball)
 set -euo pipefail
 cd "$(dirname "$0")/.."

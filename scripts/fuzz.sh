@@ -33,7 +33,7 @@ case "$seconds$parallel" in *[!0-9]*) echo "fuzz.sh: -t and -j take whole number
 
 export CC=clang CXX=clang++
 [ -f build/test/CMakeCache.txt ] || cmake --preset test >/dev/null
-cmake --build build/test -j "$(jobs)" --target fuzz-targets >/dev/null
+cmake --build build/test -j "$(parallel_jobs)" --target fuzz-targets >/dev/null
 list=build/test/tests/fuzz/fuzz-targets.txt
 mkdir -p "$folder"
 export ASAN_OPTIONS=detect_leaks=1

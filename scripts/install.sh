@@ -30,7 +30,7 @@ ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libs
 
 # The game alone: the tests (GoogleTest) and the benchmarks are not built.
 cmake --preset release
-cmake --build build/release -j "$(jobs)"
+cmake --build build/release -j "$(parallel_jobs)"
 rm -f build/release/vemraball_*.deb
 (cd build/release && cpack -G DEB)
 debs=(build/release/vemraball_*.deb)

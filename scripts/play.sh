@@ -8,5 +8,5 @@ ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libs
     libcurl4-openssl-dev nlohmann-json3-dev
 
 cmake --preset release
-cmake --build build/release --target vemraball -j "$(jobs)"
+cmake --build build/release --target vemraball -j "$(parallel_jobs)"
 exec build/release/src/platform/sdl/vemraball "$@"

@@ -41,8 +41,8 @@ ensure_packages build-essential cmake g++ pkg-config libstb-dev libboost-dev zli
 
 build=build/scores-load
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_SDL=OFF \
-    -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=OFF -DVEMRA_BUILD_SCORES=ON >/dev/null
-cmake --build "$build" -j "$(jobs)" --target vemraball-scores vemraball-scores-load \
+    -DBUILD_TESTING=OFF -DVEMRA_BUILD_BENCH=OFF -DVEMRA_BUILD_SCORES=ON >/dev/null
+cmake --build "$build" -j "$(parallel_jobs)" --target vemraball-scores vemraball-scores-load \
     vemraball-headless
 server=$build/tools/scores/vemraball-scores
 load=$build/tools/scores/vemraball-scores-load
@@ -65,7 +65,7 @@ if [ "$have" -lt "$wanted" ]; then
     }
     export -f record
     export replays runner
-    seq 1 "$wanted" | xargs -P "$(jobs)" -I{} bash -c 'record {}'
+    seq 1 "$wanted" | xargs -P "$(parallel_jobs)" -I{} bash -c 'record {}'
 fi
 
 work=$(mktemp -d /tmp/vemra-load.XXXXXX)

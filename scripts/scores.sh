@@ -12,7 +12,7 @@ ensure_packages build-essential cmake g++ pkg-config libstb-dev libboost-dev zli
 
 ./scripts/web.sh build
 cmake --preset scores >/dev/null
-cmake --build build/scores -j "$(jobs)" --target vemraball-scores
+cmake --build build/scores -j "$(parallel_jobs)" --target vemraball-scores
 
 port=${PORT:-8090}
 echo "==> Serving the game and its board at http://127.0.0.1:$port (Ctrl+C stops)"

@@ -25,8 +25,8 @@ fi
 
 export CC=clang CXX=clang++
 cmake --preset test
-cmake --build build/test -j "$(jobs)"
+cmake --build build/test -j "$(parallel_jobs)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd build/test
-ctest --output-on-failure -j "$(jobs)" "$@"
+ctest --output-on-failure -j "$(parallel_jobs)" "$@"

@@ -24,7 +24,7 @@ cd "$(dirname "$0")/.."
 ref=${1:-}
 rounds=${ROUNDS:-10}
 sessions=${SESSIONS:-10}
-build_jobs=${JOBS:-$(jobs)}
+build_jobs=$(parallel_jobs)
 out=build/verify-bench
 
 ensure_packages build-essential cmake g++ pkg-config libstb-dev libcpp-httplib-dev \
@@ -33,7 +33,7 @@ ensure_packages build-essential cmake g++ pkg-config libstb-dev libcpp-httplib-d
 configure_and_build() { # SOURCE BUILD: what the build says goes to BUILD.log
     mkdir -p "$(dirname "$2")"
     { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DVEMRA_BUILD_SDL=OFF \
-        -DVEMRA_BUILD_TESTS=OFF -DVEMRA_BUILD_BENCH=OFF -DVEMRA_BUILD_SCORES=ON &&
+        -DBUILD_TESTING=OFF -DVEMRA_BUILD_BENCH=OFF -DVEMRA_BUILD_SCORES=ON &&
       cmake --build "$2" -j "$build_jobs" --target vemraball-headless vemraball-scores; } \
         > "$2.log" 2>&1 || { tail -n 30 "$2.log" >&2; echo "the build failed: $2.log" >&2; exit 1; }
 }

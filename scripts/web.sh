@@ -26,11 +26,11 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # 1. The build tools, native: they run while the site is built.
 cmake --preset web-host >/dev/null
-cmake --build build/web/host -j "$(jobs)" --target vemra-assetgen vemra-embed vemra-web-icons
+cmake --build build/web/host -j "$(parallel_jobs)" --target vemra-assetgen vemra-embed vemra-web-icons
 
 # 2. The site and the runner, for WebAssembly.
 emcmake cmake --preset web >/dev/null
-cmake --build build/web/wasm -j "$(jobs)"
+cmake --build build/web/wasm -j "$(parallel_jobs)"
 
 echo "==> Site: build/web/site/   Runner: build/web/runner/vemraball-headless.js"
 if [ "$mode" = build ]; then

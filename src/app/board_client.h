@@ -12,6 +12,9 @@
  *  on one thread and never blocks: its requests go to a Transport, whose answers come
  *  back later on that same thread, and poll() starts the retries that are due.
  *
+ *  Opt-in on the desktop: it runs only when a server is set, in `online.cfg`
+ *  (online_settings.h says where) or with `vemraball --scores-server URL`.
+ *
  *  Who drives it:
  *  - the desktop (board::Client, below): a thread of its own, with libcurl
  *    (board_transport_curl.cpp) and the spool in the data folder's online/;

@@ -46,6 +46,14 @@ root=$work/root
 [ -f "$root/usr/share/applications/vemraball.desktop" ] || fail "no menu entry in the package"
 [ -f "$root/usr/share/icons/hicolor/64x64/apps/vemraball.png" ] || fail "no icon in the package"
 [ -f "$root/usr/share/doc/vemraball/README.md" ] || fail "no README in the package"
+grep -q "^License: MIT" "$root/usr/share/doc/vemraball/copyright" 2>/dev/null ||
+    fail "no copyright file with the licence in the package"
+page=$root/usr/share/man/man6/vemraball.6.gz
+[ -f "$page" ] || fail "no manual page usr/share/man/man6/vemraball.6.gz in the package"
+gzip -dc "$page" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z >"$work/groff.log" 2>&1 ||
+    fail "the packaged manual page does not format"
+[ ! -s "$work/groff.log" ] || fail "the packaged manual page: $(cat "$work/groff.log")"
+[ ! -e "$root/usr/bin/vemraball-scores" ] || fail "the game's package holds the score server"
 if ldd "$root/usr/bin/vemraball" | grep -q 'libasan\|libubsan'; then
     fail "the installed game was built with the sanitizers"
 fi

@@ -1,6 +1,7 @@
 /** @file main.cpp
  *    vemraball-headless [--data-dir DIR] [--start-tick N] [--record FILE] [SCRIPT]
  *    vemraball-headless --replay FILE
+ *    vemraball-headless --help | --version
  *  Runs the game on the headless backend under a script read from SCRIPT, or from
  *  standard input when SCRIPT is absent or "-"; with --record, writes the session's
  *  replay to FILE. Exit code 0, 1 when start-up failed, 2 for a bad command line or
@@ -9,27 +10,50 @@
 #include "headless/replay_player.h"
 #include "headless/runner.h"
 
+#include "base/log.h"
+
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: vemraball-headless [--data-dir DIR] [--start-tick N] [--record FILE] [SCRIPT]\n"
+    "       vemraball-headless --replay FILE\n"
+    "       vemraball-headless --help | --version\n";
+
+/** A bad command line: the usage on standard error. */
 int usage()
 {
-    std::cerr << "usage: vemraball-headless [--data-dir DIR] [--start-tick N] [--record FILE] "
-                 "[SCRIPT]\n"
-                 "       vemraball-headless --replay FILE\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+int help()
+{
+    std::cout << kUsage
+              << "\nThe game without a window, for tests and for the score server.\n\n"
+                 "  SCRIPT             the commands to run (tools/headless/runner.h lists them);\n"
+                 "                     standard input when absent or -\n"
+                 "  --data-dir DIR     the data folder of the session (default: the current one)\n"
+                 "  --start-tick N     the clock's value in ms at the start (default 1000)\n"
+                 "  --record FILE      write the session's replay to FILE\n"
+                 "  --replay FILE      play a replay as fast as possible and print its result as\n"
+                 "                     one line of JSON (exit 2 when it is not a sound replay)\n"
+                 "  --help             print this and exit\n"
+                 "  --version          print the version and exit\n";
+    return 0;
 }
 
 int replayFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        std::cerr << "vemraball-headless: replay: cannot open " << path << "\n";
+        logging::error("replay: cannot open %s", path.c_str());
         return 2;
     }
     // One byte over the largest replay is enough to refuse a larger file. Read in pieces, so
@@ -51,12 +75,18 @@ int replayFile(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    logging::setProgram("vemraball-headless");
     RunnerOptions options;
     std::string scriptPath = "-";
     bool haveScript = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--replay" && i + 1 < argc && argc == 3) {
+        if (arg == "--help" && argc == 2) {
+            return help();
+        } else if (arg == "--version" && argc == 2) {
+            std::cout << "vemraball-headless " << VEMRA_VERSION << "\n";
+            return 0;
+        } else if (arg == "--replay" && i + 1 < argc && argc == 3) {
             return replayFile(argv[i + 1]);
         } else if (arg == "--record" && i + 1 < argc) {
             options.recordPath = argv[++i];
@@ -83,13 +113,13 @@ int main(int argc, char** argv)
     } else {
         std::ifstream file(scriptPath);
         if (!file) {
-            std::cerr << "vemraball-headless: cannot open " << scriptPath << "\n";
+            logging::error("cannot open %s", scriptPath.c_str());
             return 2;
         }
         parsed = parseScript(file, &commands, &error);
     }
     if (!parsed) {
-        std::cerr << "vemraball-headless: " << error << "\n";
+        logging::error("%s", error.c_str());
         return 2;
     }
     return runScript(options, commands, std::cout, std::cerr);

@@ -114,6 +114,10 @@ int main(int argc, char** argv)
         std::cout << settingsUsage();
         return 0;
     }
+    if (settings.version) {
+        std::cout << "vemraball-scores " << VEMRA_VERSION << "\n";
+        return 0;
+    }
     if (settings.verifyWorker) return runVerifyWorker();
     // Two malloc arenas, not eight per core: the threads' idle arenas were most of the
     // server's memory, and it is no slower with two.

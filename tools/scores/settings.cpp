@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -96,7 +97,9 @@ const char* settingsUsage()
            "  --refused-memory N     refused replays refused again unplayed (default 4096)\n"
            "  --session-hours N      hours a session token stays valid (default 24)\n"
            "  --session-days N       the same in days\n"
-           "  --tokens-per-address N unused tokens one address may hold (default 64)\n";
+           "  --tokens-per-address N unused tokens one address may hold (default 64)\n"
+           "  --help, -h             print this and exit\n"
+           "  --version              print the version and exit\n";
 }
 
 bool parseSettings(const std::vector<std::string>& args, ServerSettings* settings,
@@ -114,8 +117,15 @@ bool parseSettings(const std::vector<std::string>& args, ServerSettings* setting
             s.help = true;
             continue;
         }
+        if (arg == "--version") {
+            s.version = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
-            *error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg;
+            // The usage names every setting that takes a value ("  --NAME VALUE").
+            const bool known =
+                std::string_view(settingsUsage()).find("  " + arg + " ") != std::string_view::npos;
+            *error = known ? arg + " needs a value" : "unknown argument " + arg;
             return false;
         }
         const std::string& value = args[++i];

@@ -51,6 +51,7 @@ struct ServerSettings {
 
     bool verifyWorker = false; ///< run as a verification worker, not as the server
     bool help = false;
+    bool version = false;
 };
 
 /** The memory limit of a verification when none is set: 512 MB, or none in a build with
@@ -62,5 +63,5 @@ int defaultVerifyMemoryMb();
 bool parseSettings(const std::vector<std::string>& args, ServerSettings* settings,
                    std::string* error);
 
-/** The usage text of --help. */
+/** The usage text of --help (and, after the reason, of a bad command line). */
 const char* settingsUsage();

@@ -8,11 +8,11 @@
  *  data folder, which only a running game takes. */
 #include "platform/sdl/single_instance.h"
 
+#include "base/log.h"
 #include "platform/sdl/sdl_state.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <string>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -65,14 +65,13 @@ void listenForLaterCopies()
 void refuse(pid_t holder)
 {
     if (holder > 0 && kill(holder, SIGUSR1) == 0) {
-        std::fprintf(stderr,
-                     "vemraball: the game is already running (process %ld); its window is "
-                     "brought to the front\n",
-                     static_cast<long>(holder));
+        logging::info("the game is already running (process %ld); its window is brought to "
+                      "the front",
+                      static_cast<long>(holder));
         return;
     }
     constexpr const char* kRunning = "Vemra Ball is already running.";
-    std::fprintf(stderr, "vemraball: %s\n", kRunning);
+    logging::info("%s", kRunning);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Vemra Ball", kRunning, nullptr);
 }
 
@@ -110,6 +109,8 @@ bool claimSingleInstance()
 #ifdef VEMRA_INSTANCE_LOCK
         listenForLaterCopies();
         claim = lockDataFolder();
+        // This copy owns the data folder now: its log goes there too.
+        if (claim == Claim::Held) logging::keepFile(dataFolder() + "vemraball.log");
 #else
         claim = Claim::Held;
 #endif
