@@ -85,3 +85,5 @@ add_custom_command(
   COMMENT "Writing the site to ${VEMRA_SITE_DIR}"
   VERBATIM)
 add_custom_target(web-site ALL DEPENDS ${_vemra_site_stamp})
+# The site is written only from a module whose made resources are the build's.
+add_dependencies(web-site vemra-made-resources-checked)
