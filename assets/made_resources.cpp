@@ -39,9 +39,9 @@ bool keep(MadeResource& made, const std::optional<assetgen::Bytes>& bytes)
     }
     if (bytes->size() != expected || Sha256::of(bytes->data(), bytes->size()) != made.hash) {
         std::fprintf(stderr,
-                     "resources: %s %d as made here (%zu bytes) is not the build's (%zu bytes, "
-                     "SHA-256 %s); it is left out\n",
-                     kindOf(e.type), e.id, bytes->size(), expected, Sha256::hex(made.hash).c_str());
+                     "resources: %s %d as made here (%zu bytes) is not the build's (%zu bytes); "
+                     "it is left out\n",
+                     kindOf(e.type), e.id, bytes->size(), expected);
         return false;
     }
     std::memcpy(made.buffer, bytes->data(), expected);
