@@ -59,6 +59,16 @@ target_link_options(vemraball-web PRIVATE ${VEMRA_WASM_OPTIONS} --no-entry
   "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_vemra_watch_link,_vemra_watch_bytes,_vemra_replay_link,_malloc,_free,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count,_web_upload_count"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAPU16,FS")
 
+# The runtime script with short local names (about a tenth smaller, compressed), by the
+# parser and mangler that Emscripten brings.
+find_program(VEMRA_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_file(VEMRA_TERSER terser.js PATHS ${EMSCRIPTEN_ROOT_PATH}/third_party/terser NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_custom_command(TARGET vemraball-web POST_BUILD
+  COMMAND ${VEMRA_NODE} ${PROJECT_SOURCE_DIR}/web/tools/shorten_names.js ${VEMRA_TERSER}
+          $<TARGET_FILE:vemraball-web>
+  VERBATIM)
+
 set(_vemra_site_sources
   ${PROJECT_SOURCE_DIR}/web/site/index.html
   ${PROJECT_SOURCE_DIR}/web/site/style.css
@@ -71,7 +81,6 @@ set(_vemra_site_sources
   ${PROJECT_SOURCE_DIR}/web/site/manifest.webmanifest
   ${PROJECT_SOURCE_DIR}/web/site/sw.js.in)
 # Node (which runs Emscripten's tools anyway) writes the brotli and gzip copies.
-find_program(VEMRA_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(_vemra_precompress ${PROJECT_SOURCE_DIR}/web/tools/precompress.js)
 set(_vemra_site_stamp ${CMAKE_BINARY_DIR}/site.stamp)
 add_custom_command(
@@ -91,3 +100,5 @@ add_custom_command(
   COMMENT "Writing the site to ${VEMRA_SITE_DIR}"
   VERBATIM)
 add_custom_target(web-site ALL DEPENDS ${_vemra_site_stamp})
+# The site is written only from a module whose made resources are the build's.
+add_dependencies(web-site vemra-made-resources-checked)

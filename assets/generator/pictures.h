@@ -54,8 +54,19 @@ Image paintBar(bool filled);
 Image paintLightningFrames(const Image& beneath);
 Image paintShardFrames(); ///< 36 cells; coverage is the shard
 
+/** The numbers of all 21 pictures, in bitmap-number order. */
+std::vector<int> pictureNumbers();
+
 /** All 21 pictures, in bitmap-number order, painted and palettised. */
 std::vector<Picture> makePictures();
+/** The pictures of the given numbers (others are left out), in bitmap-number order, each
+ *  the same as makePictures makes it. */
+std::vector<Picture> makePictures(const std::vector<int>& numbers);
+/** The same for the pictures that take a few milliseconds to paint (the sprites, the icons,
+ *  the bars and the panel of the play screen): the others are left out. Calling it links
+ *  none of the painting of the large pictures (the backgrounds, the logo, the font sheet,
+ *  the lightning over the arena). */
+std::vector<Picture> makeSmallPictures(const std::vector<int>& numbers);
 
 // Screen positions the play screen's art is built around.
 

@@ -1,6 +1,10 @@
 /** @file resources.cpp  Lookup of resources by number and type. */
 #include "platform/resources.h"
 
+#include "base/bitmap_pack.h"
+
+#include <cstdio>
+
 namespace {
 bool overridden = false;
 ResourceTable current{nullptr, 0};
@@ -22,4 +26,21 @@ ResourceBytes findResource(int id, ResourceType type)
         if (e.id == id && e.type == type) return {e.data, e.size};
     }
     return {};
+}
+
+size_t unpackResources(PackedResource* list, size_t count)
+{
+    size_t rebuilt = 0;
+    for (size_t i = 0; i < count; ++i) {
+        ResourceEntry& e = *list[i].entry;
+        if (unpackBitmap(list[i].packed, list[i].packedSize, list[i].buffer, e.size)) {
+            e.data = list[i].buffer;
+            ++rebuilt;
+            continue;
+        }
+        std::fprintf(stderr, "resources: bitmap %d is damaged; it is left out\n", e.id);
+        e.data = nullptr;
+        e.size = 0;
+    }
+    return rebuilt;
 }
