@@ -155,6 +155,16 @@ struct Rgb555 {
     static constexpr uint16_t kRedMax = 31, kGreenMax = 31, kBlueMax = 31;
 };
 
+/** The red channel of eight pixels: where red is the top of the pixel (565) the shift
+ *  alone gives it, without a mask. */
+template <class Layout> inline Pixels8 red8(Pixels8 x)
+{
+    if constexpr (Layout::kRedShift + 5 == 16)
+        return x >> Layout::kRedShift;
+    else
+        return (x >> Layout::kRedShift) & Layout::kRedMax;
+}
+
 /** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, in two
  *  exact forms each: a high-half multiply and a shift (where the machine has a 16-bit
  *  high-half multiply, as SSE2 does), and 16-bit adds and shifts whose sums stay below 2^14
@@ -279,12 +289,15 @@ struct KeyedCopy {
  *  in 16 bits: one multiply, one add and one shift a lane, on every platform. The shift is
  *  fixed for each channel size (11 for five bits, 10 for six), so that it is an immediate
  *  shift of all lanes everywhere. */
-template <int kShift> struct LevelScale {
+template <int Shift> struct LevelScale {
+    static constexpr int kShift = Shift;
     uint16_t c = 0;
     uint16_t d = 0;
     bool exact = false;
 
-    Pixels8 eight(Pixels8 s) const { return (s * c + d) >> kShift; }
+    /** s c + d: the quotient in the top 16 - kShift bits. */
+    Pixels8 scaled(Pixels8 s) const { return s * c + d; }
+    Pixels8 eight(Pixels8 s) const { return scaled(s) >> kShift; }
 };
 using Scale5 = LevelScale<11>;
 using Scale6 = LevelScale<10>;
@@ -341,10 +354,10 @@ const LevelMix& levelMix(uint16_t level)
 /** mix<Layout, Divide255> of eight pixels at one level, through its scales. */
 template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const LevelMix& m)
 {
-    const Pixels8 sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 sr = red8<Layout>(s);
     const Pixels8 sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
     const Pixels8 sb = s & Layout::kBlueMax;
-    const Pixels8 dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 dr = red8<Layout>(d);
     const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
     const Pixels8 db = d & Layout::kBlueMax;
     const Pixels8 r = m.source5.eight(sr) + m.destination5.eight(dr);
@@ -362,14 +375,24 @@ template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const Lev
 template <class Layout>
 inline Pixels8 termsLevel8(Pixels8 x, const Scale5& scale5, const Scale6& scale6)
 {
-    const Pixels8 r = scale5.eight((x >> Layout::kRedShift) & Layout::kRedMax);
-    Pixels8 g;
-    if constexpr (Layout::kGreenMax == 63)
-        g = scale6.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
-    else
-        g = scale5.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
+    // Each scaled channel (s c + d, below 2^16) holds its quotient in its top bits, so the
+    // quotient is put in place by a mask, or by one shift and a mask, instead of a shift
+    // down and one back up.
+    static_assert(Scale5::kShift == 11 && Scale6::kShift == 10);
+    const Pixels8 r = scale5.scaled(red8<Layout>(x));
+    const Pixels8 g = Layout::kGreenMax == 63
+                          ? scale6.scaled((x >> Layout::kGreenShift) & Layout::kGreenMax)
+                          : scale5.scaled((x >> Layout::kGreenShift) & Layout::kGreenMax);
     const Pixels8 bl = scale5.eight(x & Layout::kBlueMax);
-    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+    constexpr unsigned kGreenDown = (Layout::kGreenMax == 63 ? 10 : 11) - Layout::kGreenShift;
+    constexpr uint16_t kRedBits = uint16_t(Layout::kRedMax << Layout::kRedShift);
+    constexpr uint16_t kGreenBits = uint16_t(Layout::kGreenMax << Layout::kGreenShift);
+    Pixels8 redPart;
+    if constexpr (Layout::kRedShift == 11)
+        redPart = r & kRedBits;
+    else
+        redPart = (r >> 1) & kRedBits;
+    return redPart | ((g >> kGreenDown) & kGreenBits) | bl;
 }
 
 /** The blends: eight pixels at a time through the level's scales (kVector, when they are
