@@ -166,31 +166,21 @@ class RunWriter {
         uint16_t* frame = r_.frameOrigin + offset;
         uint32_t* zbuf = r_.depthOrigin + offset;
         int64_t k = 0;
-        if (n >= lanes::kLanes) {
-            // The unsigned tests as signed ones (both sides offset by 2^31, which for the
-            // depths is one more constant added): "d <= z and d > near" is "not d > z, and
-            // d > near", two compares that every vector unit has.
-            using Signed4 = int32_t __attribute__((vector_size(16)));
-            constexpr uint32_t kBias = 0x80000000u;
-            const Signed4 near = Signed4(lanes::splat4(kTriangleNearDepth ^ kBias));
-            for (; k + lanes::kLanes <= n; k += lanes::kLanes) {
-                const lanes::Depths4 dLow = lanes::splat4(d) + firstSteps_;
-                const lanes::Depths4 dHigh = dLow + fourSteps_;
-                const lanes::Depths4 zLow = lanes::load4(zbuf + k);
-                const lanes::Depths4 zHigh = lanes::load4(zbuf + k + 4);
-                const Signed4 sdLow = Signed4(dLow ^ kBias);
-                const Signed4 sdHigh = Signed4(dHigh ^ kBias);
-                const lanes::Depths4 passLow =
-                    lanes::Depths4(sdLow > near) & ~lanes::Depths4(sdLow > Signed4(zLow ^ kBias));
-                const lanes::Depths4 passHigh = lanes::Depths4(sdHigh > near) &
-                                                ~lanes::Depths4(sdHigh > Signed4(zHigh ^ kBias));
-                const lanes::Pixels8 pass = lanes::narrowMasks(passLow, passHigh);
-                lanes::store8(frame + k, lanes::select8(pass, colours_, lanes::load8(frame + k)));
-                lanes::store4(zbuf + k, lanes::select4(passLow, dLow, zLow));
-                lanes::store4(zbuf + k + 4, lanes::select4(passHigh, dHigh, zHigh));
-                d += 2u * fourSteps_;
-            }
+        for (; k + lanes::kLanes <= n; k += lanes::kLanes, d += 2u * fourSteps_)
+            eight(frame + k, zbuf + k, d);
+#if defined(__wasm_simd128__)
+        // In WebAssembly, where a pixel walked alone costs the more, a run's last pixels
+        // (most of a small triangle's rows are fewer than eight) are eight of which only the
+        // run's own may change: the row's next ones are on the screen too, and keep their
+        // pixels and depths. Natively the walk below measured faster (the frames of the
+        // intro and of the turning carousel), so it stays there.
+        const int64_t rest = n - k;
+        if (rest > 0 && left + k + lanes::kLanes <= kScreenWidth) {
+            eight(frame + k, zbuf + k, d, lanes::load4(kFirstLanes + lanes::kLanes - rest),
+                  lanes::load4(kFirstLanes + lanes::kLanes - rest + 4));
+            return;
         }
+#endif
         for (; k < n; ++k, d += step_) {
             const uint32_t stored = zbuf[k];
             const bool pass = d <= stored && d > kTriangleNearDepth;
@@ -198,6 +188,41 @@ class RunWriter {
             zbuf[k] = pass ? d : stored;
         }
     }
+
+    /** Eight pixels side by side, with depths from `first`; when `takeLow` and `takeHigh`
+     *  are given, only the lanes they hold may change. The unsigned tests as signed ones
+     *  (both sides offset by 2^31, which for the depths is one more constant added): "d <= z
+     *  and d > near" is "not d > z, and d > near", two compares that every vector unit has. */
+    template <class... Take>
+    void eight(uint16_t* frame, uint32_t* zbuf, uint32_t first, Take... take) const
+    {
+        using Signed4 = int32_t __attribute__((vector_size(16)));
+        constexpr uint32_t kBias = 0x80000000u;
+        const Signed4 near = Signed4(lanes::splat4(kTriangleNearDepth ^ kBias));
+        const lanes::Depths4 dLow = lanes::splat4(first) + firstSteps_;
+        const lanes::Depths4 dHigh = dLow + fourSteps_;
+        const lanes::Depths4 zLow = lanes::load4(zbuf);
+        const lanes::Depths4 zHigh = lanes::load4(zbuf + 4);
+        const Signed4 sdLow = Signed4(dLow ^ kBias);
+        const Signed4 sdHigh = Signed4(dHigh ^ kBias);
+        lanes::Depths4 passLow =
+            lanes::Depths4(sdLow > near) & ~lanes::Depths4(sdLow > Signed4(zLow ^ kBias));
+        lanes::Depths4 passHigh =
+            lanes::Depths4(sdHigh > near) & ~lanes::Depths4(sdHigh > Signed4(zHigh ^ kBias));
+        if constexpr (sizeof...(Take) == 2) {
+            const lanes::Depths4 takes[2] = {take...};
+            passLow &= takes[0];
+            passHigh &= takes[1];
+        }
+        const lanes::Pixels8 pass = lanes::narrowMasks(passLow, passHigh);
+        lanes::store8(frame, lanes::select8(pass, colours_, lanes::load8(frame)));
+        lanes::store4(zbuf, lanes::select4(passLow, dLow, zLow));
+        lanes::store4(zbuf + 4, lanes::select4(passHigh, dHigh, zHigh));
+    }
+
+    /** Eight lanes from element 8 - n on: the first n of them are all ones. */
+    static constexpr uint32_t kFirstLanes[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
+                                                 0,   0,   0,   0,   0,   0,   0,   0};
 
     Renderer3D& r_;
     const uint16_t colour_;
