@@ -514,6 +514,25 @@ int64_t framePixelCount(const GXDisplayProperties& display)
     return int64_t(display.cyHeight) * (display.cbyPitch / 2);
 }
 
+/** Applies a rule to each of `count` pixels from p: thirty-two a pass (four groups of eight,
+ *  their loads ahead of their stores), then eight, then one by one; the same pixels. */
+template <class One, class Eight> void eachPixel(uint16_t* p, int64_t count, One one, Eight eight)
+{
+    int64_t i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        const Pixels8 a = load8(p + i), b = load8(p + i + kLanes);
+        const Pixels8 c = load8(p + i + 2 * kLanes), d = load8(p + i + 3 * kLanes);
+        store8(p + i, eight(a));
+        store8(p + i + kLanes, eight(b));
+        store8(p + i + 2 * kLanes, eight(c));
+        store8(p + i + 3 * kLanes, eight(d));
+    }
+    for (; i + kLanes <= count; i += kLanes)
+        store8(p + i, eight(load8(p + i)));
+    for (; i < count; ++i)
+        p[i] = one(p[i]);
+}
+
 } // namespace
 
 bool Canvas2D::blitCopy(int dx, int dy, int w, int h, const Surface* source, int sx, int sy,
@@ -603,16 +622,17 @@ void Canvas2D::darkenFrame()
     case PixelLayout::Rgb555: mask = 0x3DEF; break;
     case PixelLayout::Neither: return;
     }
-    uint16_t* p = destination;
-    for (int64_t i = 0; i < count; ++i)
-        p[i] = static_cast<uint16_t>((p[i] >> 1) & mask);
+    const Pixels8 masks = splat8(mask);
+    eachPixel(
+        destination, count, [mask](uint16_t p) { return static_cast<uint16_t>((p >> 1) & mask); },
+        [masks](Pixels8 p) { return (p >> 1) & masks; });
 }
 
 void Canvas2D::invertFrame()
 {
     const int64_t count = framePixelCount(display);
     if (destination == nullptr || count <= 0 || layoutOf(display) == PixelLayout::Neither) return;
-    uint16_t* p = destination;
-    for (int64_t i = 0; i < count; ++i)
-        p[i] = static_cast<uint16_t>(~p[i]);
+    eachPixel(
+        destination, count, [](uint16_t p) { return static_cast<uint16_t>(~p); },
+        [](Pixels8 p) { return ~p; });
 }

@@ -194,7 +194,8 @@ class RunWriter {
      *  (both sides offset by 2^31, which for the depths is one more constant added): "d <= z
      *  and d > near" is "not d > z, and d > near", two compares that every vector unit has. */
     template <class... Take>
-    void eight(uint16_t* frame, uint32_t* zbuf, uint32_t first, Take... take) const
+    [[gnu::always_inline]] void eight(uint16_t* frame, uint32_t* zbuf, uint32_t first,
+                                      Take... take) const
     {
         using Signed4 = int32_t __attribute__((vector_size(16)));
         constexpr uint32_t kBias = 0x80000000u;
