@@ -166,18 +166,18 @@ template <class Layout> inline Pixels8 red8(Pixels8 x)
 }
 
 /** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, in two
- *  exact forms each: a high-half multiply and a shift (where the machine has a 16-bit
- *  high-half multiply, as SSE2 does), and 16-bit adds and shifts whose sums stay below 2^14
- *  (everywhere else, WebAssembly included). Both give the same quotient for every
- *  numerator a mix can make (checked below), so every build draws the same pixels. */
+ *  exact forms each: a high-half multiply (where the machine has a 16-bit one, as SSE2
+ *  does), with a shift for 255; and 16-bit adds and shifts whose sums stay below 2^14
+ *  (elsewhere; WebAssembly divides by 31 with the rounding multiply below). For 31 the multiplier
+ * ceil(2^16 / 31) = 2115 needs no shift: x 2115 / 2^16 exceeds x / 31 by at most 1953 x 29 / (31 x
+ * 2^16) < 1/31, which never carries a quotient's fraction (at most 30/31) past the next integer.
+ * Every form gives the same quotient for every numerator a mix can make (checked below), so every
+ * build draws the same pixels. */
 constexpr uint16_t div255(uint16_t x)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 32897u) >> 16) >> 7);
 }
-constexpr uint16_t div31(uint16_t x)
-{
-    return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 33826u) >> 16) >> 4);
-}
+constexpr uint16_t div31(uint16_t x) { return static_cast<uint16_t>((uint32_t(x) * 2115u) >> 16); }
 constexpr uint16_t div255Adds(uint16_t x)
 {
     return static_cast<uint16_t>(uint16_t(x + 1 + (x >> 8)) >> 8);
@@ -223,7 +223,7 @@ struct Divide31 {
     static Pixels8 eight(Pixels8 x)
     {
 #if defined(__SSE2__)
-        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(33826)))) >> 4;
+        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(2115))));
 #elif defined(__wasm_simd128__)
         return Pixels8(wasm_i16x8_q15mulr_sat(v128_t(x), wasm_i16x8_splat(16911))) >> 4;
 #else
