@@ -221,9 +221,11 @@ class RunWriter {
         lanes::store4(zbuf + 4, lanes::select4(passHigh, dHigh, zHigh));
     }
 
+#if defined(__wasm_simd128__)
     /** Eight lanes from element 8 - n on: the first n of them are all ones. */
     static constexpr uint32_t kFirstLanes[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
                                                  0,   0,   0,   0,   0,   0,   0,   0};
+#endif
 
     Renderer3D& r_;
     const uint16_t colour_;
