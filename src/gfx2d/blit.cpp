@@ -410,8 +410,7 @@ template <class Layout> struct Blend {
     {
         // Over eight black pixels (the intro's logo over its black frame) the destination's
         // terms are floor(0) = 0 each (the scales are exact): the source's terms alone.
-        if (lanes::allSet(Pixels8(d == 0)))
-            return termsLevel8<Layout>(s, levels.source5, levels.source6);
+        if (lanes::allZero(d)) return termsLevel8<Layout>(s, levels.source5, levels.source6);
         return mixLevel8<Layout>(s, d, levels);
     }
 };
@@ -447,7 +446,7 @@ template <class Layout> struct Masked {
         const Pixels8 opacity = m & 0x1F;
         // Eight clear or eight opaque pixels (most of a sprite's mask) are D or S as they
         // are, which the mix would give too.
-        if (lanes::allSet(Pixels8(opacity == 0))) return d;
+        if (lanes::allZero(opacity)) return d;
         if (lanes::allSet(Pixels8(opacity == 0x1F))) return s;
         return mix8<Layout, Divide31>(s, d, opacity, 31 - opacity);
     }

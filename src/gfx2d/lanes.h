@@ -54,6 +54,17 @@ inline bool allSet(Pixels8 mask)
 #endif
 }
 
+/** Whether every lane is zero: WebAssembly tests that no bit is set in one instruction, where
+ *  comparing the lanes with zero first would take three more. */
+inline bool allZero(Pixels8 v)
+{
+#if defined(__wasm_simd128__)
+    return !wasm_v128_any_true(v128_t(v));
+#else
+    return allSet(Pixels8(v == 0));
+#endif
+}
+
 /** Lanes where `mask` is all ones take `yes`, the others `no`. */
 inline Pixels8 select8(Pixels8 mask, Pixels8 yes, Pixels8 no)
 {
