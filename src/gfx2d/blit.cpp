@@ -155,19 +155,29 @@ struct Rgb555 {
     static constexpr uint16_t kRedMax = 31, kGreenMax = 31, kBlueMax = 31;
 };
 
+/** The red channel of eight pixels: where red is the top of the pixel (565) the shift
+ *  alone gives it, without a mask. */
+template <class Layout> inline Pixels8 red8(Pixels8 x)
+{
+    if constexpr (Layout::kRedShift + 5 == 16)
+        return x >> Layout::kRedShift;
+    else
+        return (x >> Layout::kRedShift) & Layout::kRedMax;
+}
+
 /** floor(x / 255) for 0 <= x <= 63 x 255, and floor(x / 31) for 0 <= x <= 63 x 31, in two
- *  exact forms each: a high-half multiply and a shift (where the machine has a 16-bit
- *  high-half multiply, as SSE2 does), and 16-bit adds and shifts whose sums stay below 2^14
- *  (everywhere else, WebAssembly included). Both give the same quotient for every
- *  numerator a mix can make (checked below), so every build draws the same pixels. */
+ *  exact forms each: a high-half multiply (where the machine has a 16-bit one, as SSE2
+ *  does), with a shift for 255; and 16-bit adds and shifts whose sums stay below 2^14
+ *  (elsewhere; WebAssembly divides by 31 with the rounding multiply below). For 31 the multiplier
+ * ceil(2^16 / 31) = 2115 needs no shift: x 2115 / 2^16 exceeds x / 31 by at most 1953 x 29 / (31 x
+ * 2^16) < 1/31, which never carries a quotient's fraction (at most 30/31) past the next integer.
+ * Every form gives the same quotient for every numerator a mix can make (checked below), so every
+ * build draws the same pixels. */
 constexpr uint16_t div255(uint16_t x)
 {
     return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 32897u) >> 16) >> 7);
 }
-constexpr uint16_t div31(uint16_t x)
-{
-    return static_cast<uint16_t>(static_cast<uint16_t>((uint32_t(x) * 33826u) >> 16) >> 4);
-}
+constexpr uint16_t div31(uint16_t x) { return static_cast<uint16_t>((uint32_t(x) * 2115u) >> 16); }
 constexpr uint16_t div255Adds(uint16_t x)
 {
     return static_cast<uint16_t>(uint16_t(x + 1 + (x >> 8)) >> 8);
@@ -213,7 +223,7 @@ struct Divide31 {
     static Pixels8 eight(Pixels8 x)
     {
 #if defined(__SSE2__)
-        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(33826)))) >> 4;
+        return Pixels8(_mm_mulhi_epu16(__m128i(x), _mm_set1_epi16(int16_t(2115))));
 #elif defined(__wasm_simd128__)
         return Pixels8(wasm_i16x8_q15mulr_sat(v128_t(x), wasm_i16x8_splat(16911))) >> 4;
 #else
@@ -279,12 +289,15 @@ struct KeyedCopy {
  *  in 16 bits: one multiply, one add and one shift a lane, on every platform. The shift is
  *  fixed for each channel size (11 for five bits, 10 for six), so that it is an immediate
  *  shift of all lanes everywhere. */
-template <int kShift> struct LevelScale {
+template <int Shift> struct LevelScale {
+    static constexpr int kShift = Shift;
     uint16_t c = 0;
     uint16_t d = 0;
     bool exact = false;
 
-    Pixels8 eight(Pixels8 s) const { return (s * c + d) >> kShift; }
+    /** s c + d: the quotient in the top 16 - kShift bits. */
+    Pixels8 scaled(Pixels8 s) const { return s * c + d; }
+    Pixels8 eight(Pixels8 s) const { return scaled(s) >> kShift; }
 };
 using Scale5 = LevelScale<11>;
 using Scale6 = LevelScale<10>;
@@ -341,10 +354,10 @@ const LevelMix& levelMix(uint16_t level)
 /** mix<Layout, Divide255> of eight pixels at one level, through its scales. */
 template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const LevelMix& m)
 {
-    const Pixels8 sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 sr = red8<Layout>(s);
     const Pixels8 sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
     const Pixels8 sb = s & Layout::kBlueMax;
-    const Pixels8 dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 dr = red8<Layout>(d);
     const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
     const Pixels8 db = d & Layout::kBlueMax;
     const Pixels8 r = m.source5.eight(sr) + m.destination5.eight(dr);
@@ -362,14 +375,24 @@ template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const Lev
 template <class Layout>
 inline Pixels8 termsLevel8(Pixels8 x, const Scale5& scale5, const Scale6& scale6)
 {
-    const Pixels8 r = scale5.eight((x >> Layout::kRedShift) & Layout::kRedMax);
-    Pixels8 g;
-    if constexpr (Layout::kGreenMax == 63)
-        g = scale6.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
-    else
-        g = scale5.eight((x >> Layout::kGreenShift) & Layout::kGreenMax);
+    // Each scaled channel (s c + d, below 2^16) holds its quotient in its top bits, so the
+    // quotient is put in place by a mask, or by one shift and a mask, instead of a shift
+    // down and one back up.
+    static_assert(Scale5::kShift == 11 && Scale6::kShift == 10);
+    const Pixels8 r = scale5.scaled(red8<Layout>(x));
+    const Pixels8 g = Layout::kGreenMax == 63
+                          ? scale6.scaled((x >> Layout::kGreenShift) & Layout::kGreenMax)
+                          : scale5.scaled((x >> Layout::kGreenShift) & Layout::kGreenMax);
     const Pixels8 bl = scale5.eight(x & Layout::kBlueMax);
-    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+    constexpr unsigned kGreenDown = (Layout::kGreenMax == 63 ? 10 : 11) - Layout::kGreenShift;
+    constexpr uint16_t kRedBits = uint16_t(Layout::kRedMax << Layout::kRedShift);
+    constexpr uint16_t kGreenBits = uint16_t(Layout::kGreenMax << Layout::kGreenShift);
+    Pixels8 redPart;
+    if constexpr (Layout::kRedShift == 11)
+        redPart = r & kRedBits;
+    else
+        redPart = (r >> 1) & kRedBits;
+    return redPart | ((g >> kGreenDown) & kGreenBits) | bl;
 }
 
 /** The blends: eight pixels at a time through the level's scales (kVector, when they are
@@ -387,8 +410,7 @@ template <class Layout> struct Blend {
     {
         // Over eight black pixels (the intro's logo over its black frame) the destination's
         // terms are floor(0) = 0 each (the scales are exact): the source's terms alone.
-        if (lanes::allSet(Pixels8(d == 0)))
-            return termsLevel8<Layout>(s, levels.source5, levels.source6);
+        if (lanes::allZero(d)) return termsLevel8<Layout>(s, levels.source5, levels.source6);
         return mixLevel8<Layout>(s, d, levels);
     }
 };
@@ -424,7 +446,7 @@ template <class Layout> struct Masked {
         const Pixels8 opacity = m & 0x1F;
         // Eight clear or eight opaque pixels (most of a sprite's mask) are D or S as they
         // are, which the mix would give too.
-        if (lanes::allSet(Pixels8(opacity == 0))) return d;
+        if (lanes::allZero(opacity)) return d;
         if (lanes::allSet(Pixels8(opacity == 0x1F))) return s;
         return mix8<Layout, Divide31>(s, d, opacity, 31 - opacity);
     }
@@ -489,6 +511,25 @@ void blendRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source,
 int64_t framePixelCount(const GXDisplayProperties& display)
 {
     return int64_t(display.cyHeight) * (display.cbyPitch / 2);
+}
+
+/** Applies a rule to each of `count` pixels from p: thirty-two a pass (four groups of eight,
+ *  their loads ahead of their stores), then eight, then one by one; the same pixels. */
+template <class One, class Eight> void eachPixel(uint16_t* p, int64_t count, One one, Eight eight)
+{
+    int64_t i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        const Pixels8 a = load8(p + i), b = load8(p + i + kLanes);
+        const Pixels8 c = load8(p + i + 2 * kLanes), d = load8(p + i + 3 * kLanes);
+        store8(p + i, eight(a));
+        store8(p + i + kLanes, eight(b));
+        store8(p + i + 2 * kLanes, eight(c));
+        store8(p + i + 3 * kLanes, eight(d));
+    }
+    for (; i + kLanes <= count; i += kLanes)
+        store8(p + i, eight(load8(p + i)));
+    for (; i < count; ++i)
+        p[i] = one(p[i]);
 }
 
 } // namespace
@@ -580,16 +621,17 @@ void Canvas2D::darkenFrame()
     case PixelLayout::Rgb555: mask = 0x3DEF; break;
     case PixelLayout::Neither: return;
     }
-    uint16_t* p = destination;
-    for (int64_t i = 0; i < count; ++i)
-        p[i] = static_cast<uint16_t>((p[i] >> 1) & mask);
+    const Pixels8 masks = splat8(mask);
+    eachPixel(
+        destination, count, [mask](uint16_t p) { return static_cast<uint16_t>((p >> 1) & mask); },
+        [masks](Pixels8 p) { return (p >> 1) & masks; });
 }
 
 void Canvas2D::invertFrame()
 {
     const int64_t count = framePixelCount(display);
     if (destination == nullptr || count <= 0 || layoutOf(display) == PixelLayout::Neither) return;
-    uint16_t* p = destination;
-    for (int64_t i = 0; i < count; ++i)
-        p[i] = static_cast<uint16_t>(~p[i]);
+    eachPixel(
+        destination, count, [](uint16_t p) { return static_cast<uint16_t>(~p); },
+        [](Pixels8 p) { return ~p; });
 }

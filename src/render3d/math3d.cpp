@@ -50,20 +50,6 @@ float dot(Vec3 a, Vec3 b) { return (a.z * b.z + a.y * b.y) + a.x * b.x; }
 
 float signOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 
-Vec3 transformPoint(const Matrix4& m, Vec3 p)
-{
-    return Vec3{((p.x * m.m[0][0] + p.y * m.m[1][0]) + p.z * m.m[2][0]) + m.m[3][0],
-                ((p.x * m.m[0][1] + p.y * m.m[1][1]) + p.z * m.m[2][1]) + m.m[3][1],
-                ((p.x * m.m[0][2] + p.y * m.m[1][2]) + p.z * m.m[2][2]) + m.m[3][2]};
-}
-
-Vec3 transformDirection(const Matrix4& m, Vec3 d)
-{
-    return Vec3{(d.x * m.m[0][0] + d.y * m.m[1][0]) + d.z * m.m[2][0],
-                (d.x * m.m[0][1] + d.y * m.m[1][1]) + d.z * m.m[2][1],
-                (d.x * m.m[0][2] + d.y * m.m[1][2]) + d.z * m.m[2][2]};
-}
-
 float vectorLength(Vec3 v)
 {
     const float sumOfSquares = (v.x * v.x + v.y * v.y) + v.z * v.z;

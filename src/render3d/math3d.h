@@ -42,10 +42,21 @@ Matrix4 identityMatrix();
 float dot(Vec3 a, Vec3 b);
 /** -1 when v < 0, otherwise +1 (also for -0.0). */
 float signOf(float v);
-/** Transforms a point: the row-3 terms are added. */
-Vec3 transformPoint(const Matrix4& m, Vec3 p);
+/** Transforms a point: the row-3 terms are added. Inline, as the mesh pipeline calls it for
+ *  every vertex. */
+inline Vec3 transformPoint(const Matrix4& m, Vec3 p)
+{
+    return Vec3{((p.x * m.m[0][0] + p.y * m.m[1][0]) + p.z * m.m[2][0]) + m.m[3][0],
+                ((p.x * m.m[0][1] + p.y * m.m[1][1]) + p.z * m.m[2][1]) + m.m[3][1],
+                ((p.x * m.m[0][2] + p.y * m.m[1][2]) + p.z * m.m[2][2]) + m.m[3][2]};
+}
 /** Transforms a direction: no row-3 terms. */
-Vec3 transformDirection(const Matrix4& m, Vec3 d);
+inline Vec3 transformDirection(const Matrix4& m, Vec3 d)
+{
+    return Vec3{(d.x * m.m[0][0] + d.y * m.m[1][0]) + d.z * m.m[2][0],
+                (d.x * m.m[0][1] + d.y * m.m[1][1]) + d.z * m.m[2][1],
+                (d.x * m.m[0][2] + d.y * m.m[1][2]) + d.z * m.m[2][2]};
+}
 /** Sum of squares in float ((x x + y y) + z z), square root in double narrowed to float. */
 float vectorLength(Vec3 v);
 /** Sum of squares in float, sqrt in double narrowed, 1/length in float, components

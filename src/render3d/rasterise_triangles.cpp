@@ -89,101 +89,159 @@ struct WidthStep {
     int64_t maxRows;
 };
 
-/** Writes one depth-tested pixel run: `count` pixels from column `first`, moving by
- *  `direction` columns, with depths `depth`, depth + step, ... (wrapping like the 32-bit
- *  depth arithmetic). Columns outside the screen are skipped. Equal depth passes; depths
- *  at or below the near limit do not. */
-void writeRun(Renderer3D& r, int64_t y, int64_t first, int64_t count, int direction, uint32_t depth,
-              uint32_t step)
-{
-    int64_t kBegin = 0;
-    int64_t kEnd = count;
-    if (direction > 0) {
-        kBegin = std::max<int64_t>(kBegin, -first);
-        kEnd = std::min<int64_t>(kEnd, kScreenWidth - first);
-    } else {
-        kBegin = std::max<int64_t>(kBegin, first - (kScreenWidth - 1));
-        kEnd = std::min<int64_t>(kEnd, first + 1);
+/** Writes the depth-tested pixel runs of one triangle, with what every run shares worked
+ *  out once: the colour, the depth step to the right and its eight-lane forms. The area
+ *  the runs touch is marked for clearDrawnDepth once, when the triangle is done. */
+class RunWriter {
+  public:
+    /** `zStep` is the depth change per pixel to the right. */
+    RunWriter(Renderer3D& r, uint32_t zStep)
+        : r_(r), colour_(r.currentColour), step_(zStep), colours_(lanes::splat8(r.currentColour)),
+          firstSteps_(lanes::Depths4{0, 1, 2, 3} * zStep), fourSteps_(4u * zStep)
+    {
     }
-    if (kBegin >= kEnd) return;
-    uint32_t d = depth + static_cast<uint32_t>(kBegin) * step;
-    const int64_t column = first + direction * kBegin;
-    const int64_t lastColumn = first + direction * (kEnd - 1);
-    r.markDepth(std::min(column, lastColumn), std::max(column, lastColumn), y, y);
-    const uint16_t colour = r.currentColour;
-    if (r.pixelStepX == 1) {
-        // Each pixel's test and write are its own, so the run can be walked from its left
-        // end whichever way it was stepped: there the depth is the last one, and it steps
-        // back by the step (all modulo 2^32, as the 32-bit depth arithmetic wraps).
-        const int64_t n = kEnd - kBegin;
-        int64_t left = column;
-        if (direction < 0) {
-            left = lastColumn;
-            d += static_cast<uint32_t>(n - 1) * step;
-            step = 0u - step;
+    RunWriter(const RunWriter&) = delete;
+    RunWriter& operator=(const RunWriter&) = delete;
+    ~RunWriter()
+    {
+        if (left_ <= right_) r_.markDepth(left_, right_, top_, bottom_);
+    }
+
+    /** One run: `count` pixels from column `first`, moving by `direction` columns, with
+     *  depths `depth`, depth + s, ... where s is the step in that direction (wrapping like
+     *  the 32-bit depth arithmetic). Columns outside the screen are skipped. Equal depth
+     *  passes; depths at or below the near limit do not. */
+    [[gnu::always_inline]] void write(int64_t y, int64_t first, int64_t count, int direction,
+                                      uint32_t depth)
+    {
+        int64_t kBegin = 0;
+        int64_t kEnd = count;
+        if (direction > 0) {
+            kBegin = std::max<int64_t>(kBegin, -first);
+            kEnd = std::min<int64_t>(kEnd, kScreenWidth - first);
+        } else {
+            kBegin = std::max<int64_t>(kBegin, first - (kScreenWidth - 1));
+            kEnd = std::min<int64_t>(kEnd, first + 1);
         }
-        const int64_t offset = left + y * r.pixelStepY;
-        uint16_t* frame = r.frameOrigin + offset;
-        uint32_t* zbuf = r.depthOrigin + offset;
-        int64_t k = 0;
-        if (n >= lanes::kLanes) {
-            // The unsigned tests as signed ones (both sides offset by 2^31, which for the
-            // depths is one more constant added): "d <= z and d > near" is "not d > z, and
-            // d > near", two compares that every vector unit has.
-            using Signed4 = int32_t __attribute__((vector_size(16)));
-            constexpr uint32_t kBias = 0x80000000u;
-            const lanes::Depths4 firstSteps = lanes::Depths4{0, 1, 2, 3} * step;
-            const Signed4 near = Signed4(lanes::splat4(kTriangleNearDepth ^ kBias));
-            const lanes::Pixels8 colours = lanes::splat8(colour);
-            const uint32_t fourSteps = 4u * step;
-            for (; k + lanes::kLanes <= n; k += lanes::kLanes) {
-                const lanes::Depths4 dLow = lanes::splat4(d) + firstSteps;
-                const lanes::Depths4 dHigh = dLow + fourSteps;
-                const lanes::Depths4 zLow = lanes::load4(zbuf + k);
-                const lanes::Depths4 zHigh = lanes::load4(zbuf + k + 4);
-                const Signed4 sdLow = Signed4(dLow ^ kBias);
-                const Signed4 sdHigh = Signed4(dHigh ^ kBias);
-                const lanes::Depths4 passLow =
-                    lanes::Depths4(sdLow > near) & ~lanes::Depths4(sdLow > Signed4(zLow ^ kBias));
-                const lanes::Depths4 passHigh = lanes::Depths4(sdHigh > near) &
-                                                ~lanes::Depths4(sdHigh > Signed4(zHigh ^ kBias));
-                const lanes::Pixels8 pass = lanes::narrowMasks(passLow, passHigh);
-                lanes::store8(frame + k, lanes::select8(pass, colours, lanes::load8(frame + k)));
-                lanes::store4(zbuf + k, lanes::select4(passLow, dLow, zLow));
-                lanes::store4(zbuf + k + 4, lanes::select4(passHigh, dHigh, zHigh));
-                d += 2u * fourSteps;
+        if (kBegin >= kEnd) return;
+        const uint32_t step = direction > 0 ? step_ : 0u - step_;
+        uint32_t d = depth + static_cast<uint32_t>(kBegin) * step;
+        const int64_t column = first + direction * kBegin;
+        const int64_t lastColumn = first + direction * (kEnd - 1);
+        const int64_t left = std::min(column, lastColumn);
+        left_ = std::min(left_, left);
+        right_ = std::max(right_, std::max(column, lastColumn));
+        top_ = std::min(top_, y);
+        bottom_ = std::max(bottom_, y);
+        if (r_.pixelStepX == 1) {
+            // Each pixel's test and write are its own, so the run can be walked from its
+            // left end whichever way it was stepped: there the depth is the last one, and it
+            // steps by the step to the right (all modulo 2^32, as the 32-bit depth
+            // arithmetic wraps).
+            const int64_t n = kEnd - kBegin;
+            if (direction < 0) d += static_cast<uint32_t>(n - 1) * step;
+            writeRightward(y, left, n, d);
+            return;
+        }
+        const int64_t offset = column * r_.pixelStepX + y * r_.pixelStepY;
+        const int64_t stride = static_cast<int64_t>(direction) * r_.pixelStepX;
+        uint16_t* frame = r_.frameOrigin + offset;
+        uint32_t* zbuf = r_.depthOrigin + offset;
+        for (int64_t k = kBegin; k < kEnd; ++k) {
+            if (d <= *zbuf && d > kTriangleNearDepth) {
+                *frame = colour_;
+                *zbuf = d;
             }
+            frame += stride;
+            zbuf += stride;
+            d += step;
         }
-        for (; k < n; ++k, d += step) {
+    }
+
+  private:
+    /** n pixels side by side from column `left` of row y, the first with depth d. */
+    void writeRightward(int64_t y, int64_t left, int64_t n, uint32_t d)
+    {
+        const int64_t offset = left + y * r_.pixelStepY;
+        uint16_t* frame = r_.frameOrigin + offset;
+        uint32_t* zbuf = r_.depthOrigin + offset;
+        int64_t k = 0;
+        for (; k + lanes::kLanes <= n; k += lanes::kLanes, d += 2u * fourSteps_)
+            eight(frame + k, zbuf + k, d);
+#if defined(__wasm_simd128__)
+        // In WebAssembly, where a pixel walked alone costs the more, a run's last pixels
+        // (most of a small triangle's rows are fewer than eight) are eight of which only the
+        // run's own may change: the row's next ones are on the screen too, and keep their
+        // pixels and depths. Natively the walk below measured faster (the frames of the
+        // intro and of the turning carousel), so it stays there.
+        const int64_t rest = n - k;
+        if (rest > 0 && left + k + lanes::kLanes <= kScreenWidth) {
+            eight(frame + k, zbuf + k, d, lanes::load4(kFirstLanes + lanes::kLanes - rest),
+                  lanes::load4(kFirstLanes + lanes::kLanes - rest + 4));
+            return;
+        }
+#endif
+        for (; k < n; ++k, d += step_) {
             const uint32_t stored = zbuf[k];
             const bool pass = d <= stored && d > kTriangleNearDepth;
-            frame[k] = pass ? colour : frame[k];
+            frame[k] = pass ? colour_ : frame[k];
             zbuf[k] = pass ? d : stored;
         }
-        return;
     }
-    const int64_t offset = column * r.pixelStepX + y * r.pixelStepY;
-    const int64_t stride = static_cast<int64_t>(direction) * r.pixelStepX;
-    uint16_t* frame = r.frameOrigin + offset;
-    uint32_t* zbuf = r.depthOrigin + offset;
-    for (int64_t k = kBegin; k < kEnd; ++k) {
-        if (d <= *zbuf && d > kTriangleNearDepth) {
-            *frame = colour;
-            *zbuf = d;
+
+    /** Eight pixels side by side, with depths from `first`; when `takeLow` and `takeHigh`
+     *  are given, only the lanes they hold may change. The unsigned tests as signed ones
+     *  (both sides offset by 2^31, which for the depths is one more constant added): "d <= z
+     *  and d > near" is "not d > z, and d > near", two compares that every vector unit has. */
+    template <class... Take>
+    [[gnu::always_inline]] void eight(uint16_t* frame, uint32_t* zbuf, uint32_t first,
+                                      Take... take) const
+    {
+        using Signed4 = int32_t __attribute__((vector_size(16)));
+        constexpr uint32_t kBias = 0x80000000u;
+        const Signed4 near = Signed4(lanes::splat4(kTriangleNearDepth ^ kBias));
+        const lanes::Depths4 dLow = lanes::splat4(first) + firstSteps_;
+        const lanes::Depths4 dHigh = dLow + fourSteps_;
+        const lanes::Depths4 zLow = lanes::load4(zbuf);
+        const lanes::Depths4 zHigh = lanes::load4(zbuf + 4);
+        const Signed4 sdLow = Signed4(dLow ^ kBias);
+        const Signed4 sdHigh = Signed4(dHigh ^ kBias);
+        lanes::Depths4 passLow =
+            lanes::Depths4(sdLow > near) & ~lanes::Depths4(sdLow > Signed4(zLow ^ kBias));
+        lanes::Depths4 passHigh =
+            lanes::Depths4(sdHigh > near) & ~lanes::Depths4(sdHigh > Signed4(zHigh ^ kBias));
+        if constexpr (sizeof...(Take) == 2) {
+            const lanes::Depths4 takes[2] = {take...};
+            passLow &= takes[0];
+            passHigh &= takes[1];
         }
-        frame += stride;
-        zbuf += stride;
-        d += step;
+        const lanes::Pixels8 pass = lanes::narrowMasks(passLow, passHigh);
+        lanes::store8(frame, lanes::select8(pass, colours_, lanes::load8(frame)));
+        lanes::store4(zbuf, lanes::select4(passLow, dLow, zLow));
+        lanes::store4(zbuf + 4, lanes::select4(passHigh, dHigh, zHigh));
     }
-}
+
+#if defined(__wasm_simd128__)
+    /** Eight lanes from element 8 - n on: the first n of them are all ones. */
+    static constexpr uint32_t kFirstLanes[16] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u,
+                                                 0,   0,   0,   0,   0,   0,   0,   0};
+#endif
+
+    Renderer3D& r_;
+    const uint16_t colour_;
+    const uint32_t step_;
+    const lanes::Pixels8 colours_;
+    const lanes::Depths4 firstSteps_;
+    const uint32_t fourSteps_;
+    int64_t left_ = INT64_MAX, right_ = INT64_MIN, top_ = INT64_MAX, bottom_ = INT64_MIN;
+};
 
 /** Draws the span of one row, from the long edge towards the short edges, including both
  *  ends; a long edge beyond the screen's side starts the span at that side. */
-void drawSpan(Renderer3D& r, const SpanSetup& s, const RowSpan& row)
+[[gnu::always_inline]] inline void drawSpan(RunWriter& runs, const SpanSetup& s, const RowSpan& row)
 {
     const int64_t q = row.q;
     const int64_t far = s.x64 + row.width + q; // the short edge, from the reference start
-    const uint32_t zStep = static_cast<uint32_t>(s.zStep);
     int64_t start = q;
     uint32_t depth = row.depth;
     int64_t length = row.width;
@@ -196,7 +254,7 @@ void drawSpan(Renderer3D& r, const SpanSetup& s, const RowSpan& row)
             length = (kScreenWidth - s.xl) * kSubpixels - q;
         }
         if (length <= -32) return;
-        writeRun(r, row.y, s.xl + (start >> 6), ((length + 31) >> 6) + 1, 1, depth, zStep);
+        runs.write(row.y, s.xl + (start >> 6), ((length + 31) >> 6) + 1, 1, depth);
     } else {
         if (s.x64 + q > kScreenUnits) {
             start = truncClamped((239.0f - s.leftX) * 64.0f, kFarUnits);
@@ -206,7 +264,7 @@ void drawSpan(Renderer3D& r, const SpanSetup& s, const RowSpan& row)
             length = -(s.x64 + q);
         }
         if (length >= 32) return;
-        writeRun(r, row.y, s.xl + (start >> 6), ((31 - length) >> 6) + 1, -1, depth, 0u - zStep);
+        runs.write(row.y, s.xl + (start >> 6), ((31 - length) >> 6) + 1, -1, depth);
     }
 }
 
@@ -317,6 +375,7 @@ void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const 
     // Row 320 can come up when T.y is negative (it is then T.y + i < 320); the screen
     // ends at row 319, so the span walk stops there.
     const int64_t lastRow = std::min<int64_t>(rows, kScreenHeight - 1 - y0);
+    RunWriter runs(r, static_cast<uint32_t>(s.zStep));
     for (int64_t i = firstRow; i <= lastRow; ++i) {
         const float rowTop = top.y + static_cast<float>(i);
         if (!(rowTop >= 0.0f && rowTop < 320.0f)) continue;
@@ -327,7 +386,7 @@ void rasteriseTriangle(Renderer3D& r, const Vertex& v0, const Vertex& v1, const 
         row.width = switchRow >= 0 && i >= switchRow
                         ? switchWidth + lowerWidthStep.times(i - switchRow)
                         : upperWidthStep.times(i);
-        drawSpan(r, s, row);
+        drawSpan(runs, s, row);
     }
 }
 

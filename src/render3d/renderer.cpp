@@ -112,7 +112,13 @@ void Renderer3D::clearFrame()
 void Renderer3D::clearFrameColour()
 {
     if (frameOrigin == nullptr) return;
-    std::fill_n(frameOrigin + lowestOffset, spanElements(), clearColour);
+    uint16_t* const span = frameOrigin + lowestOffset;
+    // A colour whose two bytes are alike (black, white) is a fill of bytes, which the C
+    // library (and WebAssembly's memory.fill) does at the memory's own speed.
+    if ((clearColour >> 8) == (clearColour & 0xFF))
+        std::memset(span, clearColour & 0xFF, size_t(spanElements()) * sizeof(uint16_t));
+    else
+        std::fill_n(span, spanElements(), clearColour);
 }
 
 void Renderer3D::forgetDrawnDepth()

@@ -528,6 +528,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameEffectCase{"InvertNeither", 0, true, 0x1234, 0x1234}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FrameEffects, EveryLengthOfRunChangesItsOwnPixelsOnly)
+{
+    // Runs that end inside a group of thirty-two, inside a group of eight and on both
+    // boundaries, over pixels that all differ: each pixel is its own halving or inversion.
+    for (const int length : {1, 7, 8, 9, 31, 32, 33, 45, 71, 240, 76799, 76800}) {
+        for (const bool invert : {false, true}) {
+            Frame frame;
+            for (size_t i = 0; i < frame.pixels.size(); ++i)
+                frame.pixels[i] = uint16_t(i * 40503u + 17u);
+            const std::vector<uint16_t> before = frame.pixels;
+            frame.canvas.display.cyHeight = 1;
+            frame.canvas.display.cbyPitch = 2 * length;
+            invert ? frame.canvas.invertFrame() : frame.canvas.darkenFrame();
+            for (size_t i = 0; i < frame.pixels.size(); ++i) {
+                const uint16_t changed =
+                    invert ? uint16_t(~before[i]) : uint16_t((before[i] >> 1) & 0x7BEF);
+                ASSERT_EQ(frame.pixels[i], i < size_t(length) ? changed : before[i])
+                    << "length " << length << (invert ? " invert" : " darken") << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(FrameEffects, InvertTwiceRestoresAndTheRunIsHeightTimesRowPitch)
 {
     Frame frame;
