@@ -20,8 +20,10 @@
 namespace replay {
 
 /** The version of the simulation: what the program does with its input. A build whose
- *  game, front end or drawing gives other frames for the same input has another version;
- *  a replay of another version is refused, never played wrong. */
+ *  game or front end does something else with the same input (other states, times or
+ *  passes) has another version; a replay of another version is refused, never played
+ *  wrong. Other pictures alone (the generated art) change the frames a replay shows, not
+ *  what it plays, and keep the version. */
 constexpr uint32_t kSimulationVersion = 1;
 
 /** Bounds of what a replay may hold, checked when it is read. */
