@@ -12,17 +12,12 @@
 #include "app/app.h"
 #include "app/board_client.h"
 #include "app/replay_keeper.h"
-#include "app/watch.h"
-#include "base/replay.h"
-#include "platform/device.h"
+#include "app/session.h"
 #include "platform/platform.h"
-#include "program/program.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,53 +31,32 @@ int usage()
     return 2;
 }
 
-/** Reads at most one byte more than a replay may have, so a larger file is told apart. */
-bool readReplayFile(const char* path, std::vector<uint8_t>* bytes)
+void tellWatchFailed(void* /*context*/, const std::string& what, const std::string& reason)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->clear();
-    char buffer[65536];
-    while (in && bytes->size() <= replay::kMaxFileBytes) {
-        in.read(buffer, sizeof buffer);
-        bytes->insert(bytes->end(), buffer, buffer + in.gcount());
-    }
-    return !in.bad();
+    std::fprintf(stderr, "vemraball: %s: %s\n", what.c_str(), reason.c_str());
 }
 
-/** Watches a replay to its end or until the watcher ends it; false with a reason for a
- *  file that is not a replay of this build, or one that parts from this program. */
-bool watchBytes(const std::vector<uint8_t>& bytes, std::string* reason)
+/** Runs the cycle to its end; the watched replays are paced by the real clock. */
+void runSession(session::Session& cycle)
 {
-    if (!watch::begin(bytes, reason)) return false;
-    while (watch::advance())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    *reason = watch::desyncReason();
-    return reason->empty();
+    while (cycle.advance())
+        if (cycle.watching()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-bool watchFile(const std::string& path)
+session::Entry desktopEntry()
 {
-    std::vector<uint8_t> bytes;
-    if (!readReplayFile(path.c_str(), &bytes)) {
-        std::fprintf(stderr, "vemraball: cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::string reason;
-    if (!watchBytes(bytes, &reason)) {
-        std::fprintf(stderr, "vemraball: %s: %s\n", path.c_str(), reason.c_str());
-        return false;
-    }
-    return true;
+    session::Entry entry;
+    entry.watchFailed = tellWatchFailed;
+    return entry;
 }
 
 /** --watch: the file, then each replay dropped on the window while one plays. */
 int watchFiles(const char* first)
 {
-    bool played = watchFile(first);
-    for (std::string dropped; device::takeDroppedFile(&dropped);)
-        played = watchFile(dropped);
-    return played ? 0 : 2;
+    session::Session cycle(desktopEntry());
+    cycle.watchFile(first, session::After::End);
+    runSession(cycle);
+    return cycle.lastWatchPlayed() ? 0 : 2;
 }
 
 /** The data folder, with its '/'. */
@@ -114,8 +88,7 @@ std::unique_ptr<board::Client> boardClient(const char* server)
 
 board::Client* theBoardClient = nullptr;
 
-/** The game: when the player chose a high-score row to watch, its run plays, then the
- *  program starts again on the High Scores screen with that row highlighted. */
+/** The game, and the replays the player watches between its runs (session.h). */
 int play(const char* server)
 {
     const std::unique_ptr<board::Client> client = boardClient(server);
@@ -128,30 +101,12 @@ int play(const char* server)
         };
         keeper::setListener(listener);
     }
-    keeper::setMode(keeper::Mode::Keep);
-    int code = appMain(0);
-    for (;;) {
-        const int row = takeWatchRequest();
-        bool watched = false;
-        if (row >= 0) {
-            watched = true;
-            std::vector<uint8_t> bytes;
-            std::string reason;
-            if (keeper::tableReplay(row, &bytes) && !watchBytes(bytes, &reason))
-                std::fprintf(stderr, "vemraball: the replay of row %d: %s\n", row + 1,
-                             reason.c_str());
-        }
-        // A file dropped during the game or during a replay (which ended it).
-        for (std::string dropped; device::takeDroppedFile(&dropped); watched = true)
-            watchFile(dropped);
-        if (!watched) break;
-        renewWorld();
-        if (row >= 0) startAtHighScores(row + 1);
-        code = appMain(0);
-    }
+    session::Session cycle(desktopEntry());
+    cycle.play();
+    runSession(cycle);
     keeper::setListener({});
     theBoardClient = nullptr;
-    return code;
+    return 0;
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 /** @file replay_keeper.cpp  Recording every game and keeping its replay. */
 #include "app/replay_keeper.h"
 
+#include "app/replay_driver.h"
+
 #include "frontend/high_scores.h"
-#include "frontend/input.h"
-#include "frontend/screen_mode.h"
 #include "game/game.h"
-#include "gfx2d/font.h"
 #include "platform/door.h"
 #include "platform/platform.h"
 #include "program/program.h"
@@ -24,10 +23,8 @@ struct Keeper {
     bool active = false;      // recording this run
     replay::Replay suspended; // the earlier runs of a suspended game
     bool firstPass = true;
-    bool resumed = false; // this run started from a suspended game
-    uint32_t gamesEnded = 0;
-    bool inNameEntry = false;
-    bool gameEnded = false;      // a game ended in this run
+    bool resumed = false;        // this run started from a suspended game
+    driver::EndRule rule;        // a game's end, score and name in this run
     bool gameWasRunning = false; // at the end of the pass before
     replay::Summary summary;
     // The summaries of the table's replays in the folder (read before the run records).
@@ -110,21 +107,7 @@ std::vector<uint8_t> currentReplay()
     return replay::encode(r);
 }
 
-std::string nameOf(const HighScoreEntry& entry)
-{
-    std::string name;
-    for (int i = 0; i < 3 && entry.name[i] != 0; ++i)
-        name += glyphCharacter(entry.name[i]);
-    return name;
-}
-
-/** The row the new entry took in the table, or -1: entering a name (Done, or the name
- *  kept when the program ends) highlights it on the High Scores screen. */
-int rowOfNewEntry()
-{
-    const int row = highScoresRowOf(input.MenuCursor[HighScores]);
-    return row >= 0 && row < kTableRows ? row : -1;
-}
+using driver::nameOf;
 
 /** The table took a new row: the replays below it move down one row, the last one goes. */
 void keepTableReplay(int row, const std::vector<uint8_t>& bytes, const replay::Summary& summary)
@@ -178,7 +161,7 @@ void programStarting()
         k.tableSummary[row] = kept.summary;
     }
     k.active = true;
-    k.gamesEnded = highScores.gamesEnded;
+    k.rule.runStarting();
     door::startRecording();
 }
 
@@ -195,26 +178,14 @@ void passDone()
     if (game.gameRunning != 0 && !k.gameWasRunning && listener().gameStarted != nullptr)
         listener().gameStarted();
     k.gameWasRunning = game.gameRunning != 0;
-    if (highScores.gamesEnded != k.gamesEnded) {
-        k.gamesEnded = highScores.gamesEnded;
-        k.gameEnded = true;
-        k.summary = replay::Summary{highScores.lastGameTime, ""};
-        if (frontend.ScreenMode != NameEntry) {
-            const std::vector<uint8_t> bytes = currentReplay();
-            writeWholeFile(replayPath("last.vbr"), bytes);
-            if (listener().gameFinished != nullptr) listener().gameFinished(bytes, "");
-        }
-    }
-    const bool nameEntry = frontend.ScreenMode == NameEntry;
-    if (k.inNameEntry && !nameEntry && k.gameEnded) {
-        const int row = rowOfNewEntry();
-        if (row >= 0) k.summary.name = nameOf(highScores.table[row]);
+    const driver::EndRule::Step step = k.rule.passDone();
+    if (step.ended || step.final) k.summary = replay::Summary{k.rule.score(), k.rule.name()};
+    if (step.final) {
         const std::vector<uint8_t> bytes = currentReplay();
         writeWholeFile(replayPath("last.vbr"), bytes);
-        if (row >= 0) keepTableReplay(row, bytes, k.summary);
+        if (k.rule.row() >= 0) keepTableReplay(k.rule.row(), bytes, k.summary);
         if (listener().gameFinished != nullptr) listener().gameFinished(bytes, k.summary.name);
     }
-    k.inNameEntry = nameEntry;
 }
 
 void programEnding()
@@ -236,7 +207,7 @@ void programEnding()
     deleteFile(replayPath("suspended.vbr").c_str());
     // A game that runs when the program ends without suspending it is lost; its replay is
     // the last one.
-    if (game.gameRunning != 0 && !k.gameEnded) {
+    if (game.gameRunning != 0 && !k.rule.ended()) {
         k.summary = replay::Summary{};
         writeWholeFile(replayPath("last.vbr"), currentReplay());
     }

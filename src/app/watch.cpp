@@ -2,10 +2,13 @@
 #include "app/watch.h"
 
 #include "app/app.h"
+#include "app/replay_driver.h"
 #include "base/replay.h"
 #include "platform/device.h"
 #include "platform/door.h"
 #include "program/program.h"
+
+#include <optional>
 
 namespace watch {
 
@@ -22,7 +25,7 @@ enum class Phase { Idle, Playing, Holding };
 struct Watch {
     Phase phase = Phase::Idle;
     replay::Replay replay;
-    size_t segment = 0;
+    std::optional<driver::ReplayDriver> player; // plays `replay`
     int speed = 1;
     bool paused = false;
     bool stopAsked = false;
@@ -31,14 +34,22 @@ struct Watch {
     uint32_t realBase = 0;
     bool paceSet = false;
     uint32_t holdStart = 0;
-    uint64_t passes = 0;
     std::string desync;
 };
 
-Watch& state()
+Watch*& slot()
 {
     static Watch* watch = new Watch;
-    return *watch;
+    return watch;
+}
+
+Watch& state() { return *slot(); }
+
+/** Forgets the watch before (a driver follows its replay where it lies: not copied). */
+void renew()
+{
+    delete slot();
+    slot() = new Watch;
 }
 
 /** From now on the game's clock goes on from where it is. */
@@ -77,14 +88,12 @@ void onLiveMessage(const Message& message)
 bool startSegment(size_t k)
 {
     Watch& w = state();
-    w.segment = k;
     w.paceSet = false;
-    renewWorld();
-    door::startPlayback(w.replay.segments[k]);
-    door::setLiveMessageHandler(onLiveMessage);
-    if (appStart()) return true;
-    shutdown();
-    door::stopPlayback();
+    if (w.player->startRun(k)) {
+        door::setLiveMessageHandler(onLiveMessage);
+        return true;
+    }
+    w.player->endRun(nullptr);
     return false;
 }
 
@@ -92,13 +101,10 @@ bool startSegment(size_t k)
  *  go to memory). */
 void endSegment()
 {
-    if (door::desync() != door::Desync::None && state().desync.empty())
-        state().desync =
-            "the replay parts from this program at pass " + std::to_string(door::playedPasses());
-    if (program.Running == 0) endMainLoop();
-    shutdown();
+    Watch& w = state();
+    std::string reason;
+    if (!w.player->endRun(&reason) && w.desync.empty()) w.desync = reason;
     door::setLiveMessageHandler(nullptr);
-    door::stopPlayback();
 }
 
 void finish()
@@ -126,13 +132,14 @@ bool passDue()
 bool begin(const std::vector<uint8_t>& bytes, std::string* reason)
 {
     stop();
+    renew();
     Watch& w = state();
-    w = Watch{};
     std::string why;
     if (replay::decode(bytes.data(), bytes.size(), &w.replay, &why) != replay::ReadError::None) {
         if (reason != nullptr) *reason = why;
         return false;
     }
+    w.player.emplace(w.replay);
     if (w.replay.segments.empty() || !startSegment(0)) {
         if (reason != nullptr) *reason = "the program did not start";
         return false;
@@ -158,14 +165,14 @@ bool advance()
     }
     for (int i = 0; i < kPassesPerAdvance && !w.paused && !w.stopAsked && passDue(); ++i) {
         // A run ends where its recorded input ends, or where the program ended.
-        if (door::passAhead()) {
-            const bool more = mainLoopPass();
-            ++w.passes;
-            if (more) continue;
+        if (w.player->passAhead()) {
+            w.player->pass();
+            if (program.Running != 0) continue;
         }
-        if (w.segment + 1 < w.replay.segments.size()) {
+        const size_t next = w.player->run() + 1;
+        if (next < w.replay.segments.size()) {
             endSegment();
-            if (!startSegment(w.segment + 1)) {
+            if (!startSegment(next)) {
                 w.phase = Phase::Idle;
                 return false;
             }
@@ -190,7 +197,7 @@ void stop()
 bool watching() { return state().phase != Phase::Idle; }
 int speed() { return state().speed; }
 bool paused() { return state().paused; }
-uint64_t passesPlayed() { return state().passes; }
+uint64_t passesPlayed() { return state().player ? state().player->passes() : 0; }
 const std::string& desyncReason() { return state().desync; }
 
 } // namespace watch
