@@ -11,7 +11,6 @@
  *                              (instead of the one online.cfg names; board_client.h) */
 #include "app/app.h"
 #include "app/board_client.h"
-#include "app/replay_keeper.h"
 #include "app/session.h"
 #include "platform/platform.h"
 
@@ -86,26 +85,25 @@ std::unique_ptr<board::Client> boardClient(const char* server)
     return std::make_unique<board::Client>(settings, folder + "online", logLine);
 }
 
-board::Client* theBoardClient = nullptr;
-
 /** The game, and the replays the player watches between its runs (session.h). */
 int play(const char* server)
 {
     const std::unique_ptr<board::Client> client = boardClient(server);
+    session::Entry entry = desktopEntry();
     if (client != nullptr) {
-        theBoardClient = client.get();
-        keeper::Listener listener;
-        listener.gameStarted = [] { theBoardClient->gameStarted(); };
-        listener.gameFinished = [](const std::vector<uint8_t>& replay, const std::string& name) {
-            theBoardClient->gameFinished(replay, name);
+        // The board's client hears of the games through the session's hooks.
+        entry.context = client.get();
+        entry.gameStarted = [](void* context) {
+            static_cast<board::Client*>(context)->gameStarted();
         };
-        keeper::setListener(listener);
+        entry.gameFinished = [](void* context, const std::vector<uint8_t>& replay,
+                                const std::string& name) {
+            static_cast<board::Client*>(context)->gameFinished(replay, name);
+        };
     }
-    session::Session cycle(desktopEntry());
+    session::Session cycle(entry);
     cycle.play();
     runSession(cycle);
-    keeper::setListener({});
-    theBoardClient = nullptr;
     return 0;
 }
 

@@ -7,7 +7,6 @@
  *  the game and the replays watched between its runs is the desktop's (session.h), one
  *  step per animation frame. */
 #include "app/app.h"
-#include "app/replay_keeper.h"
 #include "app/session.h"
 #include "base/json_writer.h"
 #include "base/replay.h"
@@ -52,12 +51,26 @@ void afterPass(void* /*context*/)
                   game.gameRunning != 0 && game.paused == 0);
 }
 
+void onGameStarted(void* /*context*/) { web::gameStarted(); }
+
+void onGameFinished(void* /*context*/, const std::vector<uint8_t>& replay, const std::string& name)
+{
+    web::gameFinished(replay.data(), replay.size(), name.c_str());
+}
+
+void endNow(void* context);
+
+/** The page's session: the game and the replays watched between its runs; the page hears
+ *  of each game's start and final replay (its client of the online board). */
 session::Session& cycle()
 {
     static session::Session* instance = [] {
         session::Entry entry;
         entry.beforeRun = resetPage;
         entry.afterPass = afterPass;
+        entry.gameStarted = onGameStarted;
+        entry.gameFinished = onGameFinished;
+        entry.endNow = endNow;
         return new session::Session(entry);
     }();
     return *instance;
@@ -72,10 +85,11 @@ EM_BOOL onAnimationFrame(double /*time*/, void* userData)
     return false;
 }
 
-/** The page is hidden and its deactivation has been posted: a game's passes run now, until
- *  its program has ended (a pass takes one message, so the messages queued before it go
- *  first); a replay being watched simply ends. */
-void endNow()
+/** The page is hidden and its deactivation has been posted (the backend's event, which
+ *  leaves no later moment: web_backend.cpp): a game's passes run now, until its program
+ *  has ended (a pass takes one message, so the messages queued before it go first); a
+ *  replay being watched simply ends. */
+void endNow(void* /*context*/)
 {
     if (!cycle().running()) return;
     cycle().endNow();
@@ -83,20 +97,9 @@ void endNow()
     web::programEnded();
 }
 
-void onGameFinished(const std::vector<uint8_t>& replay, const std::string& name)
-{
-    web::gameFinished(replay.data(), replay.size(), name.c_str());
-}
-
 /** The page is told that the program runs, and the frames drive the cycle from now on. */
 void cycleStarted()
 {
-    // The page hears of each game's start and final replay (its client of the online board).
-    keeper::Listener listener;
-    listener.gameStarted = web::gameStarted;
-    listener.gameFinished = onGameFinished;
-    keeper::setListener(listener);
-    web::setEndNowHandler(endNow);
     web::programStarted();
     ++loopNumber;
     emscripten_request_animation_frame_loop(onAnimationFrame,

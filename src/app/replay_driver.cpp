@@ -101,14 +101,14 @@ ReplayDriver::ReplayDriver(const replay::Replay& replay)
 {
 }
 
-bool ReplayDriver::startRun(size_t k, void (*resetPort)())
+bool ReplayDriver::startRun(size_t k, void (*resetPort)(), const ProgramHooks& hooks)
 {
     run_ = k;
     renewWorld();
     if (resetPort != nullptr) resetPort();
     door::startPlayback(replay_->segments[k]);
     rule_.runStarting();
-    started_ = appStart();
+    started_ = appStart(hooks);
     if (!started_) return false;
     bool present = false;
     identity_.startRun(replay_->segments[k], game.gameRunning != 0,

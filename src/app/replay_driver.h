@@ -23,6 +23,7 @@
 #include "app/game_identity.h"
 #include "base/replay.h"
 #include "platform/door.h"
+#include "platform/hooks.h"
 
 #include <cstdint>
 #include <optional>
@@ -81,9 +82,10 @@ class ReplayDriver {
     size_t run() const { return run_; }
 
     /** Starts run `k`: the world renewed, `resetPort` (when given) run to forget what the
-     *  port held, the door playing the run back, then the program's start-up. False when
-     *  start-up failed (the run's end must still follow). */
-    bool startRun(size_t k, void (*resetPort)() = nullptr);
+     *  port held, the door playing the run back, then the program's start-up with the
+     *  owner's `hooks` (hooks.h). False when start-up failed (the run's end must still
+     *  follow). */
+    bool startRun(size_t k, void (*resetPort)() = nullptr, const ProgramHooks& hooks = {});
     /** Whether the program runs and the run holds another pass. */
     bool passAhead() const;
     /** Plays one pass, then follows the rule and the identity. */

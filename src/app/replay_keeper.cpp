@@ -6,6 +6,7 @@
 #include "frontend/high_scores.h"
 #include "game/game.h"
 #include "platform/door.h"
+#include "platform/hooks.h"
 #include "platform/platform.h"
 #include "program/program.h"
 
@@ -35,12 +36,6 @@ struct Keeper {
 Keeper& state()
 {
     static Keeper* instance = new Keeper;
-    return *instance;
-}
-
-Listener& listener()
-{
-    static Listener* instance = new Listener;
     return *instance;
 }
 
@@ -130,8 +125,6 @@ std::string replayPath(const char* name) { return folderPath() + "/" + name; }
 
 void setMode(Mode mode) { state().mode = mode; }
 
-void setListener(const Listener& newListener) { listener() = newListener; }
-
 std::vector<uint8_t> replayOfThisRun() { return currentReplay(); }
 
 void programStarting()
@@ -175,8 +168,9 @@ void passDone()
         k.resumed = game.gameRunning != 0 && !k.suspended.segments.empty();
         k.gameWasRunning = game.gameRunning != 0;
     }
-    if (game.gameRunning != 0 && !k.gameWasRunning && listener().gameStarted != nullptr)
-        listener().gameStarted();
+    const ProgramHooks& hooks = programHooks();
+    if (game.gameRunning != 0 && !k.gameWasRunning && hooks.gameStarted != nullptr)
+        hooks.gameStarted(hooks.context);
     k.gameWasRunning = game.gameRunning != 0;
     const driver::EndRule::Step step = k.rule.passDone();
     if (step.ended || step.final) k.summary = replay::Summary{k.rule.score(), k.rule.name()};
@@ -184,7 +178,7 @@ void passDone()
         const std::vector<uint8_t> bytes = currentReplay();
         writeWholeFile(replayPath("last.vbr"), bytes);
         if (k.rule.row() >= 0) keepTableReplay(k.rule.row(), bytes, k.summary);
-        if (listener().gameFinished != nullptr) listener().gameFinished(bytes, k.summary.name);
+        if (hooks.gameFinished != nullptr) hooks.gameFinished(hooks.context, bytes, k.summary.name);
     }
 }
 

@@ -5,7 +5,6 @@
 #include "app/replay_keeper.h"
 #include "app/watch.h"
 #include "base/replay.h"
-#include "platform/device.h"
 #include "program/world.h"
 
 #include <fstream>
@@ -30,6 +29,32 @@ bool readReplayFile(const std::string& path, std::vector<uint8_t>* bytes)
 
 } // namespace
 
+ProgramHooks Session::runHooks()
+{
+    ProgramHooks hooks;
+    hooks.context = this;
+    if (entry_.gameStarted != nullptr) {
+        hooks.gameStarted = [](void* context) {
+            const Entry& entry = static_cast<Session*>(context)->entry_;
+            entry.gameStarted(entry.context);
+        };
+    }
+    if (entry_.gameFinished != nullptr) {
+        hooks.gameFinished = [](void* context, const std::vector<uint8_t>& replay,
+                                const std::string& name) {
+            const Entry& entry = static_cast<Session*>(context)->entry_;
+            entry.gameFinished(entry.context, replay, name);
+        };
+    }
+    if (entry_.endNow != nullptr) {
+        hooks.endNow = [](void* context) {
+            const Entry& entry = static_cast<Session*>(context)->entry_;
+            entry.endNow(entry.context);
+        };
+    }
+    return hooks;
+}
+
 bool Session::play(int cursor)
 {
     renewWorld();
@@ -37,7 +62,7 @@ bool Session::play(int cursor)
     // Every game is recorded: replays/ in the data folder.
     keeper::setMode(keeper::Mode::Keep);
     if (cursor > 0) startAtHighScores(cursor);
-    if (!appStart()) {
+    if (!appStart(runHooks())) {
         shutdown();
         phase_ = Phase::Idle;
         return false;
@@ -52,7 +77,7 @@ bool Session::watch(const std::vector<uint8_t>& bytes, After after, std::string*
     keeper::setMode(keeper::Mode::Off);
     after_ = after;
     cursor_ = cursor;
-    if (!watch::begin(bytes, reason)) {
+    if (!watch::begin(bytes, reason, runHooks())) {
         phase_ = Phase::Idle;
         lastWatchPlayed_ = false;
         return false;
@@ -84,7 +109,7 @@ bool Session::next()
 {
     // A file dropped during the run (which ended it) plays first; what was to follow the
     // run follows the file.
-    for (std::string dropped; device::takeDroppedFile(&dropped);)
+    for (std::string dropped; takeDroppedReplay(&dropped);)
         if (watchFile(dropped, after_)) return true;
     if (after_ == After::Game) return play(cursor_);
     return false;
@@ -117,7 +142,7 @@ bool Session::advance()
             if (entry_.watchFailed != nullptr) entry_.watchFailed(entry_.context, watched_, reason);
         }
         std::string dropped;
-        if (device::takeDroppedFile(&dropped)) {
+        if (takeDroppedReplay(&dropped)) {
             after_ = After::Game;
             if (watchFile(dropped, After::Game)) return true;
         }
@@ -150,7 +175,7 @@ void Session::endNow()
     gameEnded();
     // Nothing follows: a row chosen or a file dropped just before is forgotten.
     takeWatchRequest();
-    for (std::string dropped; device::takeDroppedFile(&dropped);) {
+    for (std::string dropped; takeDroppedReplay(&dropped);) {
     }
 }
 

@@ -14,6 +14,8 @@
  *  one step per animation frame) runs the same cycle as the desktop's loop. */
 #pragma once
 
+#include "platform/hooks.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +34,12 @@ struct Entry {
     /** A replay could not be watched to its end: what it was ("row 3", a path) and why. */
     void (*watchFailed)(void* context, const std::string& what,
                         const std::string& reason) = nullptr;
+    /** The games of the game's runs (platform/hooks.h: a client of the online board). */
+    void (*gameStarted)(void* context) = nullptr;
+    void (*gameFinished)(void* context, const std::vector<uint8_t>& replay,
+                         const std::string& name) = nullptr;
+    /** The page was hidden (hooks.h's endNow): the entry ends the session at once. */
+    void (*endNow)(void* context) = nullptr;
 };
 
 /** What follows a replay that the entry was given. */
@@ -65,6 +73,9 @@ class Session {
 
   private:
     enum class Phase { Idle, Playing, Watching };
+
+    /** The session's part of each run's hooks: its own context, the entry's callbacks. */
+    ProgramHooks runHooks();
 
     /** What follows the run that just ended: a replay asked for, else `after_`. */
     bool next();

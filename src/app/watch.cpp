@@ -26,6 +26,7 @@ struct Watch {
     Phase phase = Phase::Idle;
     replay::Replay replay;
     std::optional<driver::ReplayDriver> player; // plays `replay`
+    ProgramHooks hooks;                         // each run's: the watcher's and the owner's
     int speed = 1;
     bool paused = false;
     bool stopAsked = false;
@@ -61,7 +62,7 @@ void rebase()
     w.paceSet = true;
 }
 
-void onLiveMessage(const Message& message)
+void onLiveMessage(void* /*context*/, const Message& message)
 {
     Watch& w = state();
     switch (message.message) {
@@ -89,10 +90,7 @@ bool startSegment(size_t k)
 {
     Watch& w = state();
     w.paceSet = false;
-    if (w.player->startRun(k)) {
-        door::setLiveMessageHandler(onLiveMessage);
-        return true;
-    }
+    if (w.player->startRun(k, nullptr, w.hooks)) return true;
     w.player->endRun(nullptr);
     return false;
 }
@@ -104,7 +102,6 @@ void endSegment()
     Watch& w = state();
     std::string reason;
     if (!w.player->endRun(&reason) && w.desync.empty()) w.desync = reason;
-    door::setLiveMessageHandler(nullptr);
 }
 
 void finish()
@@ -129,11 +126,13 @@ bool passDue()
 
 } // namespace
 
-bool begin(const std::vector<uint8_t>& bytes, std::string* reason)
+bool begin(const std::vector<uint8_t>& bytes, std::string* reason, const ProgramHooks& hooks)
 {
     stop();
     renew();
     Watch& w = state();
+    w.hooks = hooks;
+    w.hooks.liveMessage = onLiveMessage;
     std::string why;
     if (replay::decode(bytes.data(), bytes.size(), &w.replay, &why) != replay::ReadError::None) {
         if (reason != nullptr) *reason = why;

@@ -15,6 +15,8 @@
  *  global). */
 #pragma once
 
+#include "platform/hooks.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,8 +24,9 @@
 namespace watch {
 
 /** Starts watching a replay file's bytes: the first run starts (its window opens).
- *  False with a one-line reason for a file that is not a replay of this build. */
-bool begin(const std::vector<uint8_t>& bytes, std::string* reason);
+ *  False with a one-line reason for a file that is not a replay of this build. `hooks`:
+ *  the owner's parts of each run's hooks (hooks.h); the watcher's keys are watching's. */
+bool begin(const std::vector<uint8_t>& bytes, std::string* reason, const ProgramHooks& hooks = {});
 
 /** Runs the passes that are due by the port's real clock and hands the watcher's keys
  *  over. False once watching has ended (the last run played and its last frame shown a

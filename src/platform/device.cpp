@@ -8,14 +8,13 @@
 #include "platform/device.h"
 
 #include "platform/door.h"
+#include "platform/hooks.h"
 #include "platform/message_queue.h"
 #include "platform/port.h"
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 /** The game's window: the procedure its messages go to. What the system shows for it
  *  belongs to the port. */
@@ -124,32 +123,11 @@ void reset()
     d.lastVolume = 0;
 }
 
-namespace {
-std::string& droppedFile()
-{
-    static std::string* path = new std::string;
-    return *path;
-}
-} // namespace
-
 void dropFile(const std::string& path)
 {
-    constexpr std::string_view kExtension = ".vbr";
-    if (path.size() <= kExtension.size()) return;
-    std::string extension = path.substr(path.size() - kExtension.size());
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != kExtension) return;
-    droppedFile() = path;
-    post(kMsgActivate, 0, 0);
-}
-
-bool takeDroppedFile(std::string* path)
-{
-    if (droppedFile().empty()) return false;
-    *path = droppedFile();
-    droppedFile().clear();
-    return true;
+    // What the file is, and what follows, is the program's to say.
+    const ProgramHooks& hooks = programHooks();
+    if (hooks.fileDropped != nullptr) hooks.fileDropped(hooks.context, path);
 }
 
 } // namespace device
@@ -245,9 +223,12 @@ WindowHandle createWindow(const char* className, const char* title, uint32_t sty
 }
 
 // The game asks for a full-screen window of 240 x 320 at (0, 0). A port keeps the size and
-// place it gave the window, and its own way to full screen; these calls are accepted for a
-// live window.
-bool setFullScreen(WindowHandle window, uint32_t /*flags*/) { return isLive(window); }
+// place it gave the window, and its own way to full screen (a port that has one accepts
+// the full-screen call); the others are accepted for a live window.
+bool setFullScreen(WindowHandle window, uint32_t /*flags*/)
+{
+    return isLive(window) && port::hasFeature(port::Feature::FullScreen);
+}
 bool moveWindow(WindowHandle window, int, int, int, int, bool) { return isLive(window); }
 bool updateWindow(WindowHandle window) { return isLive(window); }
 

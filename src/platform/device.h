@@ -35,13 +35,9 @@ uint32_t realTicks();
  *  events are taken and what it posted goes to the door's live handler. */
 void pumpLiveMessages();
 
-/** A file the player dropped on the window. A replay (a name ending in .vbr) is kept for
- *  the entry file, which plays it once the program has ended, and the program is asked to
- *  end as at the window's close, through the queue (a running game is suspended, a replay
- *  being watched ends); other files are ignored. */
+/** A file the player dropped on the window: handed to the program's fileDropped hook
+ *  (hooks.h), which decides what it is. */
 void dropFile(const std::string& path);
-/** The replay dropped last, once; false when none was. */
-bool takeDroppedFile(std::string* path);
 
 /** The last frame handed over by GXEndDraw (the display's frame memory itself: between
  *  GXBeginDraw and GXEndDraw it holds the frame as far as it is written), and how many

@@ -12,7 +12,9 @@
  *    3. ticks          read a millisecond clock;
  *    4. programPath    name the data folder (a file name inside it);
  *    5. openWindow / closeWindow / showWindow   the system's window, if it has one;
- *    6. audio*         open, feed, reset, set the volume of and close a sound output.
+ *    6. audio*         open, feed, reset, set the volume of and close a sound output;
+ *    7. hasFeature     which of the things a port may or may not do it does (send its
+ *                      window away, full screen), and minimizeWindow where it can.
  *
  *  Its own additions (full screen, icons, on-screen buttons, the page's lifecycle) stay in
  *  its folder. The headless backend (src/platform/headless/) is the smallest example. */
@@ -62,5 +64,15 @@ void audioReset();
 /** The level, as the game passed it (low 16 bits: 0..65535), applies at once. */
 void audioVolume(uint32_t volume);
 void audioClose();
+
+/** What a port may or may not do. */
+enum class Feature {
+    Minimize,   ///< send its window away while the program runs on (minimizeWindow)
+    FullScreen, ///< show its window on the whole screen (the port's own toggle)
+};
+bool hasFeature(Feature feature);
+/** Sends the game's window away (to the task bar); only where hasFeature(Minimize). True
+ *  when it went. */
+bool minimizeWindow();
 
 } // namespace port

@@ -235,24 +235,28 @@ TEST_F(Watching, ARowWithAKeptRunEndsTheRunForItAndTheNextRunReturnsThere)
  *  replay after its name entry, the same bytes as the kept last game, with the name. */
 TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
 {
-    static int started = 0;
-    static std::vector<std::pair<std::vector<uint8_t>, std::string>> finished;
-    started = 0;
-    finished.clear();
-    keeper::Listener listener;
-    listener.gameStarted = [] { ++started; };
-    listener.gameFinished = [](const std::vector<uint8_t>& replay, const std::string& name) {
-        finished.emplace_back(replay, name);
+    struct Heard {
+        int started = 0;
+        std::vector<std::pair<std::vector<uint8_t>, std::string>> finished;
+    } heard;
+    // What an entry gives for its runs (session.h): the board's client is the context.
+    ProgramHooks hooks;
+    hooks.context = &heard;
+    hooks.gameStarted = [](void* context) { ++static_cast<Heard*>(context)->started; };
+    hooks.gameFinished = [](void* context, const std::vector<uint8_t>& replay,
+                            const std::string& name) {
+        static_cast<Heard*>(context)->finished.emplace_back(replay, name);
     };
-    keeper::setListener(listener);
+    int& started = heard.started;
+    auto& finished = heard.finished;
     fs::remove(folder_ / "svemra.dat"); // the player's first start: the default table
     RunnerOptions options;
     options.dataDir = folder_.string();
     options.startTick = 5000;
     options.recordPath = (folder_ / "session.vbr").string();
     std::ostringstream out, err;
+    options.hooks = hooks;
     const int code = runScript(options, commandsOf(wholeGameScript() + "frames 30\n"), out, err);
-    keeper::setListener({});
     ASSERT_EQ(code, 0) << err.str();
     EXPECT_EQ(started, 1);
     ASSERT_EQ(finished.size(), 1u);
@@ -263,10 +267,11 @@ TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
     EXPECT_EQ(run.name, "JJ");
     EXPECT_EQ(run.score, 31833u);
 
-    // Played back, nothing is told.
-    keeper::setListener(listener);
-    EXPECT_EQ(playReplay(finished[0].first).status, ReplayVerdict::Ok);
-    keeper::setListener({});
+    // Played back with the same hooks, nothing is told.
+    std::string reason;
+    ASSERT_TRUE(watch::begin(finished[0].first, &reason, hooks)) << reason;
+    watchToTheEnd(4);
+    EXPECT_EQ(watch::desyncReason(), "");
     EXPECT_EQ(started, 1);
     EXPECT_EQ(finished.size(), 1u);
 }
@@ -276,7 +281,7 @@ TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
 TEST_F(Watching, ADroppedReplayEndsTheRunForItAndOtherFilesAreIgnored)
 {
     std::string dropped;
-    ASSERT_FALSE(device::takeDroppedFile(&dropped));
+    ASSERT_FALSE(takeDroppedReplay(&dropped));
     RunnerOptions options;
     options.dataDir = folder_.string();
     const std::string start = "frames 3\nkey-down 13\nframes 1\nkey-up 13\nframes 1\n"
@@ -296,9 +301,9 @@ TEST_F(Watching, ADroppedReplayEndsTheRunForItAndOtherFilesAreIgnored)
     ASSERT_EQ(states.size(), 1u) << out.str();
     EXPECT_NE(states[0].find("\"gameRunning\":true"), std::string::npos) << states[0];
     EXPECT_TRUE(fs::exists(folder_ / "mvemra.dat")); // the game waits for the next start
-    ASSERT_TRUE(device::takeDroppedFile(&dropped));
+    ASSERT_TRUE(takeDroppedReplay(&dropped));
     EXPECT_EQ(dropped, "/tmp/runs/Best.VBR");
-    EXPECT_FALSE(device::takeDroppedFile(&dropped));
+    EXPECT_FALSE(takeDroppedReplay(&dropped));
 }
 
 } // namespace

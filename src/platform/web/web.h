@@ -12,12 +12,9 @@ namespace web {
  *  is no window). A stylus move right behind another one replaces it. */
 void post(uint32_t message, uint32_t wparam, uint32_t lparam);
 
-/** What the backend calls when the page is hidden while the program runs, right after it
- *  has posted the window's deactivation: the entry file runs passes of the main loop until
- *  the program has ended (the game is suspended to its file), because a hidden page gets no
- *  more animation frames and may be killed at any time. */
-using EndNowHandler = void (*)();
-void setEndNowHandler(EndNowHandler handler);
+/* When the page is hidden while the program runs, the backend posts the window's
+ * deactivation and calls the program's endNow hook (platform/hooks.h): the program ends
+ * before the page's event returns. */
 
 /** Tell the page that the program now runs / has ended. After the end the page waits for
  *  the files to reach storage, releases the game to other tabs and shows its cover. */

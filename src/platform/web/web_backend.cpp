@@ -9,6 +9,7 @@
  *  written through to IndexedDB by the same JavaScript. The page's lifecycle (hidden,
  *  shown again) is the device's activation. */
 #include "platform/device.h"
+#include "platform/hooks.h"
 
 #include "platform/pixel565.h"
 #include "platform/port.h"
@@ -52,7 +53,6 @@ struct Backend {
     bool installed = false;
     bool held[256] = {};     // keys down, released for the game when the page loses the focus
     bool escapeDown = false; // Escape pressed in this page; its release ends the program
-    web::EndNowHandler endNow = nullptr;
     uint8_t rgba[kWidth * kHeight * 4] = {};
     uint16_t shown[kWidth * kHeight] = {}; // the frame on the canvas
     uint32_t uploads = 0; // frames put on the canvas (a frame equal to the last one is not)
@@ -186,8 +186,6 @@ void post(uint32_t message, uint32_t wparam, uint32_t lparam)
     device::post(message, wparam, lparam);
 }
 
-void setEndNowHandler(EndNowHandler handler) { backend().endNow = handler; }
-
 void programStarted() { webProgramState(1); }
 void programEnded() { webProgramState(0); }
 
@@ -229,12 +227,16 @@ EMSCRIPTEN_KEEPALIVE int web_bound_key(int action)
     }
 }
 
-/** The page was hidden: the device's deactivation, handled before this returns. */
+/** The page was hidden: the device's deactivation, handled before this returns. The
+ *  program acts inside this event, not in a later frame: a hidden page gets no animation
+ *  frames, its timers are held back, and the browser may freeze or discard it at any time
+ *  after the event, so the game must be suspended to its file by then. */
 EMSCRIPTEN_KEEPALIVE void web_page_hidden()
 {
     if (device::window() == nullptr) return;
     web::post(kMsgActivate, 0, 0);
-    if (backend().endNow != nullptr) backend().endNow();
+    const ProgramHooks& hooks = programHooks();
+    if (hooks.endNow != nullptr) hooks.endNow(hooks.context);
 }
 
 /** The last frame handed over by GXEndDraw (240 x 320 pixels of 5-6-5, row-major), and
@@ -289,6 +291,10 @@ bool openWindow(const char* /*title*/, bool /*visible*/)
 
 void closeWindow() {}
 void showWindow(bool /*visible*/) {}
+
+// A page cannot send itself away, and its full screen is the page's (its own button).
+bool hasFeature(Feature /*feature*/) { return false; }
+bool minimizeWindow() { return false; }
 
 uint32_t audioDeviceCount() { return webAudioAvailable() != 0 ? 1 : 0; }
 
