@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/board_client.h"
 #include "app/session.h"
+#include "platform/device.h"
 #include "platform/platform.h"
 
 #include <chrono>
@@ -42,10 +43,28 @@ void runSession(session::Session& cycle)
         if (cycle.watching()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+/** The window's title says that a replay plays, whose, and how: "Vemra Ball - replay: JJ,
+ *  31.833 s, 4x, paused". */
+void showWatchState(void* /*context*/, const watch::Status& status)
+{
+    if (!status.watching) return;
+    std::string title = "Vemra Ball - replay";
+    if (status.score > 0) {
+        char score[32];
+        std::snprintf(score, sizeof score, "%u.%03u s", status.score / 1000, status.score % 1000);
+        title += ": " + (status.name.empty() ? std::string("no name") : status.name) + ", " + score;
+    }
+    title += ", " + std::to_string(status.speed) + "x";
+    if (status.paused) title += ", paused";
+    if (status.ended) title += ", ended";
+    device::setWindowTitle(title);
+}
+
 session::Entry desktopEntry()
 {
     session::Entry entry;
     entry.watchFailed = tellWatchFailed;
+    entry.watchState = showWatchState;
     return entry;
 }
 

@@ -60,6 +60,13 @@ void onGameFinished(void* /*context*/, const std::vector<uint8_t>& replay, const
 
 void endNow(void* context);
 
+/** The page shows around the canvas that a replay plays (Module.onWatchState). */
+void tellWatchState(void* /*context*/, const watch::Status& status)
+{
+    web::watchState(status.watching, status.name.c_str(), status.score, status.speed, status.paused,
+                    status.ended);
+}
+
 /** The page's session: the game and the replays watched between its runs; the page hears
  *  of each game's start and final replay (its client of the online board). */
 session::Session& cycle()
@@ -71,6 +78,7 @@ session::Session& cycle()
         entry.gameStarted = onGameStarted;
         entry.gameFinished = onGameFinished;
         entry.endNow = endNow;
+        entry.watchState = tellWatchState;
         return new session::Session(entry);
     }();
     return *instance;

@@ -126,8 +126,9 @@ EndRule::Step ReplayDriver::pass()
 {
     mainLoopPass();
     ++passes_;
-    const EndRule::Step step = rule_.passDone();
-    identity_.passDone(highScores.gamesStarted != gamesStarted_, step.ended);
+    EndRule::Step step = rule_.passDone();
+    step.started = highScores.gamesStarted != gamesStarted_;
+    identity_.passDone(step.started, step.ended);
     gamesStarted_ = highScores.gamesStarted;
     return step;
 }

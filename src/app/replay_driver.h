@@ -46,8 +46,9 @@ class EndRule {
 
     /** What the pass just played changed. */
     struct Step {
-        bool ended = false; ///< a game ended in this pass
-        bool final = false; ///< the last game's score and name are final with this pass
+        bool started = false; ///< a new game started in this pass (ReplayDriver says)
+        bool ended = false;   ///< a game ended in this pass
+        bool final = false;   ///< the last game's score and name are final with this pass
     };
     Step passDone();
 

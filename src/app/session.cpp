@@ -5,6 +5,7 @@
 #include "app/replay_keeper.h"
 #include "app/watch.h"
 #include "base/replay.h"
+#include "platform/device.h"
 #include "program/world.h"
 
 #include <fstream>
@@ -83,6 +84,7 @@ bool Session::watch(const std::vector<uint8_t>& bytes, After after, std::string*
         return false;
     }
     phase_ = Phase::Watching;
+    tellWatch();
     return true;
 }
 
@@ -95,6 +97,15 @@ bool Session::watchFile(const std::string& path, After after)
     lastWatchPlayed_ = false;
     if (entry_.watchFailed != nullptr) entry_.watchFailed(entry_.context, path, reason);
     return false;
+}
+
+void Session::tellWatch()
+{
+    const watch::Status now = watch::status();
+    if (now == told_ && device::window() == toldWindow_) return;
+    told_ = now;
+    toldWindow_ = device::window();
+    if (entry_.watchState != nullptr) entry_.watchState(entry_.context, now);
 }
 
 void Session::gameEnded()
@@ -149,7 +160,9 @@ bool Session::advance()
         return next();
     }
     case Phase::Watching: {
-        if (watch::advance()) return true;
+        const bool more = watch::advance();
+        tellWatch();
+        if (more) return true;
         phase_ = Phase::Idle;
         lastWatchPlayed_ = watch::desyncReason().empty();
         if (!lastWatchPlayed_ && entry_.watchFailed != nullptr)
@@ -164,6 +177,7 @@ void Session::endNow()
 {
     if (phase_ == Phase::Watching) {
         watch::stop();
+        tellWatch();
         phase_ = Phase::Idle;
         return;
     }

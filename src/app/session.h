@@ -14,6 +14,7 @@
  *  one step per animation frame) runs the same cycle as the desktop's loop. */
 #pragma once
 
+#include "app/watch.h"
 #include "platform/hooks.h"
 
 #include <cstdint>
@@ -38,6 +39,9 @@ struct Entry {
     void (*gameStarted)(void* context) = nullptr;
     void (*gameFinished)(void* context, const std::vector<uint8_t>& replay,
                          const std::string& name) = nullptr;
+    /** What is being watched changed (watch.h: a replay started, its speed, paused, its
+     *  game's end, watching over), or the run showing it opened a new window. */
+    void (*watchState)(void* context, const watch::Status& status) = nullptr;
     /** The page was hidden (hooks.h's endNow): the entry ends the session at once. */
     void (*endNow)(void* context) = nullptr;
 };
@@ -80,6 +84,8 @@ class Session {
     /** What follows the run that just ended: a replay asked for, else `after_`. */
     bool next();
     void gameEnded();
+    /** Tells the entry what is being watched when it changed. */
+    void tellWatch();
 
     Entry entry_;
     Phase phase_ = Phase::Idle;
@@ -87,6 +93,8 @@ class Session {
     int cursor_ = 0;
     std::string watched_; ///< what plays ("row 3", a path)
     bool lastWatchPlayed_ = true;
+    watch::Status told_;
+    WindowHandle toldWindow_ = nullptr;
 };
 
 } // namespace session

@@ -16,6 +16,8 @@ constexpr int kHeight = 320;
 
 /** The game's window, or null while there is none. */
 WindowHandle window();
+/** The title the port shows for the game's window (nothing while there is none). */
+void setWindowTitle(const std::string& title);
 
 /** Queues a message for the game's window (dropped when there is none). A stylus move
  *  right behind another one replaces it: a pointer reports hundreds of moves a second and
@@ -49,6 +51,12 @@ bool displayOpen();
 /** Whether a sound output is open, and the last volume the game set on it. */
 bool waveOpen();
 uint32_t waveVolume();
+
+/** Detached, the device runs without its port: the windows and sound outputs opened
+ *  meanwhile stay the device's own (nothing is shown or played), and the port's events are
+ *  not taken. A replay being looked through before it is watched runs so. */
+void setDetached(bool detached);
+bool detached();
 
 /** Forgets the window class, the window, the queue, the display and the sound device,
  *  as a fresh process has them (tests and a program started again in one process). */

@@ -47,6 +47,9 @@ bool openWindow(const char* title, bool visible);
 /** The game's window is gone. */
 void closeWindow();
 void showWindow(bool visible);
+/** The text the system shows for the window (its title bar, the task bar), where it has
+ *  one: what is shown around the game's picture. */
+void setWindowTitle(const char* title);
 
 /** How many sound outputs there are (0: the game stays silent). */
 uint32_t audioDeviceCount();

@@ -106,6 +106,7 @@ std::string programPath() { return backend().modulePath; }
 bool openWindow(const char* /*title*/, bool /*visible*/) { return !backend().failWindow; }
 void closeWindow() {}
 void showWindow(bool /*visible*/) {}
+void setWindowTitle(const char* /*title*/) {}
 
 uint32_t audioDeviceCount() { return backend().waveDevices; }
 bool audioOpen(int /*deviceId*/, uint32_t /*samplesPerSec*/, int /*bitsPerSample*/) { return true; }

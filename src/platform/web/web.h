@@ -28,6 +28,13 @@ void programEnded();
 void gameStarted();
 void gameFinished(const uint8_t* replay, size_t size, const char* name);
 
+/** Tell the page what is being watched, whenever it changes: whether a replay plays, the
+ *  name entered after its game (or empty), its game's time as the table stores it (0 when
+ *  none ended), the speed (1, 2, 4, 8), whether it is paused, and whether its game's last
+ *  frame has been shown (watching ends a moment later). */
+void watchState(bool watching, const char* name, uint32_t score, int speed, bool paused,
+                bool ended);
+
 /** Tell the page whether a game now runs unpaused on the play screen (the page listens for
  *  game controllers elsewhere, and there only once it has seen one). */
 void playing(bool inPlay);

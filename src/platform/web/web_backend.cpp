@@ -37,6 +37,8 @@ void webAudioClose();
 void webProgramState(int running);
 void webGameStarted();
 void webPlayState(int playing);
+void webWatchState(int watching, const char* name, uint32_t score, int speed, int paused,
+                   int ended);
 void webGameFinished(const uint8_t* replay, uint32_t size, const char* name);
 }
 
@@ -192,6 +194,11 @@ void programEnded() { webProgramState(0); }
 void gameStarted() { webGameStarted(); }
 void playing(bool inPlay) { webPlayState(inPlay ? 1 : 0); }
 
+void watchState(bool watching, const char* name, uint32_t score, int speed, bool paused, bool ended)
+{
+    webWatchState(watching ? 1 : 0, name, score, speed, paused ? 1 : 0, ended ? 1 : 0);
+}
+
 void gameFinished(const uint8_t* replay, size_t size, const char* name)
 {
     webGameFinished(replay, static_cast<uint32_t>(size), name);
@@ -291,6 +298,8 @@ bool openWindow(const char* /*title*/, bool /*visible*/)
 
 void closeWindow() {}
 void showWindow(bool /*visible*/) {}
+// What the page shows around the canvas it hears from the entry (web::watchState).
+void setWindowTitle(const char* /*title*/) {}
 
 // A page cannot send itself away, and its full screen is the page's (its own button).
 bool hasFeature(Feature /*feature*/) { return false; }
