@@ -12,12 +12,15 @@
 #include "app/app.h"
 #include "app/board_client.h"
 #include "app/session.h"
+#include "base/replay.h"
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "platform/port.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,9 +71,33 @@ session::Entry desktopEntry()
     return entry;
 }
 
-/** --watch: the file, then each replay dropped on the window while one plays. */
+/** Whether the file reads as a replay of this build (else it is not handed over, and
+ *  watching it says why). */
+bool isReplayFile(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    char buffer[65536];
+    while (in && bytes.size() <= replay::kMaxFileBytes) {
+        in.read(buffer, sizeof buffer);
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    }
+    replay::Replay r;
+    return !in.bad() &&
+           replay::decode(bytes.data(), bytes.size(), &r, nullptr) == replay::ReadError::None;
+}
+
+/** --watch: the file, then each replay dropped on the window while one plays. While the
+ *  game runs, the file goes to it instead (it plays it as a dropped file) and this start
+ *  ends: one window. */
 int watchFiles(const char* first)
 {
+    long holder = 0;
+    if (isReplayFile(first) && port::handToRunningCopy(first, &holder)) {
+        std::fprintf(stderr, "vemraball: %s plays in the running game (process %ld)\n", first,
+                     holder);
+        return 0;
+    }
     session::Session cycle(desktopEntry());
     cycle.watchFile(first, session::After::End);
     runSession(cycle);

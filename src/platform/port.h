@@ -68,6 +68,12 @@ void audioReset();
 void audioVolume(uint32_t volume);
 void audioClose();
 
+/** Where the system runs one copy of the program at a time for a data folder: hands a
+ *  replay file's path to the copy that runs, which plays it as a file dropped on its
+ *  window; true when that copy took it (`*holder` names its process). False where no copy
+ *  runs, or the port has no such thing. */
+bool handToRunningCopy(const std::string& path, long* holder);
+
 /** What a port may or may not do. */
 enum class Feature {
     Minimize,   ///< send its window away while the program runs on (minimizeWindow)

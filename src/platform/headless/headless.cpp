@@ -87,6 +87,8 @@ void pumpEvents()
     if (hooks.passStarting != nullptr) hooks.passStarting(hooks.context);
 }
 
+bool handToRunningCopy(const std::string& /*path*/, long* /*holder*/) { return false; }
+
 bool hasFeature(Feature feature) { return feature == Feature::Minimize && backend().minimizes; }
 
 bool minimizeWindow()

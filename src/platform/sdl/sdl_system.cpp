@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_state.h"
 
 #include "platform/sdl/display_loss.h"
+#include "platform/sdl/single_instance.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -94,6 +95,11 @@ using sdlbackend::backend;
 // --- the port -----------------------------------------------------------------
 
 uint32_t port::ticks() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+
+bool port::handToRunningCopy(const std::string& path, long* holder)
+{
+    return sdlbackend::handToRunningCopy(path, holder);
+}
 
 bool port::hasFeature(Feature feature)
 {

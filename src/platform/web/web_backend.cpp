@@ -303,6 +303,7 @@ void setWindowTitle(const char* /*title*/) {}
 
 // A page cannot send itself away, and its full screen is the page's (its own button).
 bool hasFeature(Feature /*feature*/) { return false; }
+bool handToRunningCopy(const std::string& /*path*/, long* /*holder*/) { return false; }
 bool minimizeWindow() { return false; }
 
 uint32_t audioDeviceCount() { return webAudioAvailable() != 0 ? 1 : 0; }

@@ -6,7 +6,8 @@
 # 1x it takes as long as its game took (from its first pass in play to its end) and the
 # last frame's moment; watched again with 3 (4x) pressed as soon as the window shows, it
 # takes about a quarter of that. The window's title says that a replay plays, its score and
-# speed. The program ends by itself after each.
+# speed. The program ends by itself after each. Then, while the game runs, `--watch` hands
+# the file to it, which plays it in its own window, and the second start ends.
 # Usage: window_watch_test.sh vemraball vemraball-headless full_game.script
 #                             [leak-suppressions-file]
 set -u
@@ -89,5 +90,30 @@ shown4=$((at4 - hold_ms))
 [ "$shown4" -gt $((shown1 * 20 / 100)) ] || fail "4x took $at4 ms: faster than 4x"
 [ "$shown4" -lt $((shown1 * 30 / 100 + 500 * time_scale)) ] ||
     fail "4x took $at4 ms: not about a quarter of the $at1 ms at 1x"
-echo "PASSED: the replay's game watched in the window at 1x and at 4x"
+# One window: `--watch` while the game runs hands the file to the running game, which
+# plays it as a dropped file (its run ends, the game is kept); the second start ends.
+start_game 3
+focus_game
+"$game" --watch "$replay" >"$work/game4.log" 2>&1 &
+second=$!
+second_ended() { ! kill -0 "$second" 2>/dev/null; }
+wait_until 30 "the second start did not end" second_ended
+wait "$second" || fail "the second start failed: $(cat "$work/game4.log")"
+grep -q "plays in the running game" "$work/game4.log" ||
+    fail "the second start did not hand the file over: $(cat "$work/game4.log")"
+windows() { xdotool search --onlyvisible --name '^Vemra Ball' 2>/dev/null | wc -l; }
+replay_shown() { game_window_found && title_says ", 1x"; }
+wait_until 60 "the running game does not play the replay handed to it: $(title)" replay_shown
+[ "$(windows)" -eq 1 ] || fail "$(windows) windows while the handed replay plays"
+# Escape ends watching; the game starts again in its own window.
+focus_game
+press Escape
+game_again() { game_window_found && [ "$(title)" = "Vemra Ball" ]; }
+wait_until 60 "the game did not start again after the handed replay: $(title)" game_again
+[ "$(windows)" -eq 1 ] || fail "$(windows) windows after the handed replay"
+focus_game
+press Escape
+expect_clean_exit 3 "Escape after the handed replay"
+echo "PASSED: the replay's game watched in the window at 1x and at 4x; --watch while the" \
+    "game runs played in the running game's window"
 exit 0
