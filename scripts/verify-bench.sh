@@ -97,10 +97,13 @@ def run(argv, stdin_file):
     return output, usage.ru_utime + usage.ru_stime, wall
 
 # The verdicts first: every build must say the same of every replay, but for the game's
-# identity ("game"), which one build may give and another not, or give in another form.
+# identity ("game"), which one build may give and another not, or give in another form,
+# and the last frame's hash, which other pictures (the generated art) change while what
+# is played stays the same.
 def verdict(line):
     fields = json.loads(line)
     fields.pop("game", None)
+    fields.pop("frameHash", None)
     return fields
 
 for mode in commands("", "").keys():

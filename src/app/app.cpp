@@ -19,16 +19,20 @@
 #include "game/game.h"
 #include "gfx2d/font.h"
 #include "platform/door.h"
+#include "platform/hooks.h"
 #include "program/world.h"
 #include "screens/compose.h"
 #include "sound/sound.h"
 
 #include "resource_ids.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -43,13 +47,13 @@ constexpr size_t kScreenBytes = 240 * 320 * 2;
  *  stored file is never overwritten with empty values. */
 bool startedUp = false;
 
-BoundKeys currentBindings()
+BoundKeys currentBindings(void* /*context*/)
 {
     return BoundKeys{input.KeyBindings[BindFire], input.KeyBindings[BindPause],
                      input.KeyBindings[BindLeft], input.KeyBindings[BindRight]};
 }
 
-bool capturingKey() { return input.KeyCapture != 0; }
+bool capturingKey(void* /*context*/) { return input.KeyCapture != 0; }
 
 /** Whether a pass draws its frame (a replay being verified draws only its last one). */
 bool framesDrawn = true;
@@ -63,6 +67,28 @@ void frameShown()
 
 /** The row whose run the player chose to watch, -1 when none. */
 int watchRequest = -1;
+/** The replay file dropped last, until the entry takes it; empty when none. */
+std::string& droppedReplay()
+{
+    static std::string* path = new std::string;
+    return *path;
+}
+
+/** A file dropped on the window: a replay (a name ending in .vbr, in any case) is kept for
+ *  the entry file, which plays it once the program has ended, and the program is asked to
+ *  end as at the window's close, through the queue (a running game is suspended, a replay
+ *  being watched ends); other files are ignored. */
+void fileDropped(void* /*context*/, const std::string& path)
+{
+    constexpr std::string_view kExtension = ".vbr";
+    if (path.size() <= kExtension.size()) return;
+    std::string extension = path.substr(path.size() - kExtension.size());
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != kExtension) return;
+    droppedReplay() = path;
+    if (program.window != nullptr) postMessage(program.window, kMsgActivate, 0, 0);
+}
 /** The High Scores cursor the next run starts at, -1 for the Intro as always. */
 int startCursor = -1;
 
@@ -71,7 +97,7 @@ int startCursor = -1;
  *  the entry watches the row, then starts the program again on that screen. The
  *  deactivation goes through the queue, so the run's own replay holds it; a replay being
  *  played back asks for nothing. */
-void watchRow(int row)
+void watchRow(void* /*context*/, int row)
 {
     if (door::playingBack() || watchRequest >= 0 || !keeper::hasTableReplay(row)) return;
     watchRequest = row;
@@ -88,7 +114,7 @@ void writeSettings()
 /** The port must end the program at once: what the device's deactivation keeps is kept
  *  and the settings are written, as the loop's end and shutdown would. Files only: the
  *  window, the display and the sound device are left as they are. */
-void keepAtAbruptEnd()
+void keepAtAbruptEnd(void* /*context*/)
 {
     if (!startedUp) return;
     windowProc(program.window, kMsgActivate, 0, 0);
@@ -120,9 +146,9 @@ void setDefaultLights()
     program.IntroLight = makeLight({-0.70710677f, 0.70710677f, 0.0f}, 0.0f, 0.0f, 0.0f);
 }
 
-int appMain(int showCommand)
+int appMain(int showCommand, const ProgramHooks& hooks)
 {
-    if (appStart()) {
+    if (appStart(hooks)) {
         while (mainLoopPass()) {
         }
         endMainLoop();
@@ -131,8 +157,17 @@ int appMain(int showCommand)
     return showCommand;
 }
 
-bool appStart()
+bool appStart(const ProgramHooks& hooks)
 {
+    // The run's hooks: whoever runs the program gave its own parts, the shell adds its
+    // answers.
+    ProgramHooks record = hooks;
+    record.boundKeys = currentBindings;
+    record.keyCaptureActive = capturingKey;
+    record.keepAtAbruptEnd = keepAtAbruptEnd;
+    record.watchRow = watchRow;
+    record.fileDropped = fileDropped;
+    registerHooks(record);
     // A name entry the last run was left in is read before this run records: the run's
     // replay holds it as the message that reopens the entry (posted below), and a run
     // played back takes that message from its replay instead.
@@ -140,10 +175,6 @@ bool appStart()
     const bool namePending = !door::playingBack() && takePendingName(&pendingName);
     keeper::programStarting();
     setScreenMode(Intro);
-    setBoundKeysQuery(currentBindings);
-    setKeyCaptureQuery(capturingKey);
-    setAbruptEndHandler(keepAtAbruptEnd);
-    setWatchRowHandler(watchRow);
     watchRequest = -1;
     if (!startup()) return false;
     program.Running = 1;
@@ -345,6 +376,14 @@ int takeWatchRequest()
 }
 
 void startAtHighScores(int cursor) { startCursor = cursor; }
+
+bool takeDroppedReplay(std::string* path)
+{
+    if (droppedReplay().empty()) return false;
+    *path = droppedReplay();
+    droppedReplay().clear();
+    return true;
+}
 
 void shutdown()
 {

@@ -1,10 +1,10 @@
 /** @file main.cpp  Entry point of the desktop game.
  *
- *    vemraball --help | -h     prints the usage on standard output
- *    vemraball --version       prints the version
  *    vemraball                 plays; every game is recorded (replays/ in the data folder),
  *                              and a row of the High Scores screen plays its run again
  *    vemraball --watch FILE    plays a replay file in the window (watch.h has its keys)
+ *    vemraball --help | -h     prints the usage on standard output
+ *    vemraball --version       prints the version
  *
  *  A replay file dropped on the window plays too: the program ends as at a close (a game
  *  is suspended), the replay plays, and the program starts again (and resumes the game).
@@ -19,20 +19,18 @@
 #include "app/board_client.h"
 #include "app/online_settings.h"
 #endif
-#include "app/replay_keeper.h"
-#include "app/watch.h"
+#include "app/session.h"
 #include "base/log.h"
 #include "base/replay.h"
 #include "platform/device.h"
 #include "platform/platform.h"
-#include "program/program.h"
+#include "platform/port.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,56 +70,75 @@ int help()
     return 0;
 }
 
-/** Reads at most one byte more than a replay may have, so a larger file is told apart. */
-bool readReplayFile(const char* path, std::vector<uint8_t>* bytes)
+void tellWatchFailed(void* /*context*/, const std::string& what, const std::string& reason)
+{
+    logging::error("%s: %s", what.c_str(), reason.c_str());
+}
+
+/** Runs the cycle to its end; the watched replays are paced by the real clock. */
+void runSession(session::Session& cycle)
+{
+    while (cycle.advance())
+        if (cycle.watching()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+/** The window's title says that a replay plays, whose, and how: "Vemra Ball - replay: JJ,
+ *  31.833 s, 4x, paused". */
+void showWatchState(void* /*context*/, const watch::Status& status)
+{
+    if (!status.watching) return;
+    std::string title = "Vemra Ball - replay";
+    if (status.score > 0) {
+        char score[32];
+        std::snprintf(score, sizeof score, "%u.%03u s", status.score / 1000, status.score % 1000);
+        title += ": " + (status.name.empty() ? std::string("no name") : status.name) + ", " + score;
+    }
+    title += ", " + std::to_string(status.speed) + "x";
+    if (status.paused) title += ", paused";
+    if (status.ended) title += ", ended";
+    device::setWindowTitle(title);
+}
+
+session::Entry desktopEntry()
+{
+    session::Entry entry;
+    entry.watchFailed = tellWatchFailed;
+    entry.watchState = showWatchState;
+    return entry;
+}
+
+/** Whether the file reads as a replay of this build (else it is not handed over, and
+ *  watching it says why). */
+bool isReplayFile(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->clear();
-    char buffer[65536];
-    while (in && bytes->size() <= replay::kMaxFileBytes) {
-        in.read(buffer, sizeof buffer);
-        bytes->insert(bytes->end(), buffer, buffer + in.gcount());
-    }
-    return !in.bad();
-}
-
-/** Watches a replay to its end or until the watcher ends it; false with a reason for a
- *  file that is not a replay of this build, or one that parts from this program. */
-bool watchBytes(const std::vector<uint8_t>& bytes, std::string* reason)
-{
-    if (!watch::begin(bytes, reason)) return false;
-    while (watch::advance())
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    *reason = watch::desyncReason();
-    return reason->empty();
-}
-
-bool watchFile(const std::string& path)
-{
     std::vector<uint8_t> bytes;
-    if (!readReplayFile(path.c_str(), &bytes)) {
-        logging::error("cannot read %s", path.c_str());
-        return false;
+    char buffer[65536];
+    while (in && bytes.size() <= replay::kMaxFileBytes) {
+        in.read(buffer, sizeof buffer);
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
     }
-    std::string reason;
-    if (!watchBytes(bytes, &reason)) {
-        logging::error("%s: %s", path.c_str(), reason.c_str());
-        return false;
-    }
-    return true;
+    replay::Replay r;
+    return !in.bad() &&
+           replay::decode(bytes.data(), bytes.size(), &r, nullptr) == replay::ReadError::None;
 }
 
-/** --watch: the file, then each replay dropped on the window while one plays. */
+/** --watch: the file, then each replay dropped on the window while one plays. While the
+ *  game runs, the file goes to it instead (it plays it as a dropped file) and this start
+ *  ends: one window. */
 int watchFiles(const char* first)
 {
-    bool played = watchFile(first);
-    for (std::string dropped; device::takeDroppedFile(&dropped);)
-        played = watchFile(dropped);
-    return played ? 0 : 2;
+    long holder = 0;
+    if (isReplayFile(first) && port::handToRunningCopy(first, &holder)) {
+        logging::info("%s plays in the running game (process %ld)", first, holder);
+        return 0;
+    }
+    session::Session cycle(desktopEntry());
+    cycle.watchFile(first, session::After::End);
+    runSession(cycle);
+    return cycle.lastWatchPlayed() ? 0 : 2;
 }
 
-#if VEMRA_ONLINE
 /** The data folder, with its '/'. */
 std::string dataFolder()
 {
@@ -132,6 +149,7 @@ std::string dataFolder()
     return folder;
 }
 
+#if VEMRA_ONLINE
 void logLine(const std::string& line) { logging::info("%s", line.c_str()); }
 
 /** The client of the online board when one is set: `server` from the command line, else
@@ -150,51 +168,30 @@ std::unique_ptr<board::Client> boardClient(const char* server)
     if (settings.server.empty()) return nullptr;
     return std::make_unique<board::Client>(settings, folder + "online", logLine);
 }
-
-board::Client* theBoardClient = nullptr;
 #endif
 
-/** The game: when the player chose a high-score row to watch, its run plays, then the
- *  program starts again on the High Scores screen with that row highlighted. */
+/** The game, and the replays the player watches between its runs (session.h). */
 int play([[maybe_unused]] const char* server)
 {
+    session::Entry entry = desktopEntry();
 #if VEMRA_ONLINE
     const std::unique_ptr<board::Client> client = boardClient(server);
     if (client != nullptr) {
-        theBoardClient = client.get();
-        keeper::Listener listener;
-        listener.gameStarted = [] { theBoardClient->gameStarted(); };
-        listener.gameFinished = [](const std::vector<uint8_t>& replay, const std::string& name) {
-            theBoardClient->gameFinished(replay, name);
+        // The board's client hears of the games through the session's hooks.
+        entry.context = client.get();
+        entry.gameStarted = [](void* context) {
+            static_cast<board::Client*>(context)->gameStarted();
         };
-        keeper::setListener(listener);
+        entry.gameFinished = [](void* context, const std::vector<uint8_t>& replay,
+                                const std::string& name) {
+            static_cast<board::Client*>(context)->gameFinished(replay, name);
+        };
     }
 #endif
-    keeper::setMode(keeper::Mode::Keep);
-    int code = appMain(0);
-    for (;;) {
-        const int row = takeWatchRequest();
-        bool watched = false;
-        if (row >= 0) {
-            watched = true;
-            std::vector<uint8_t> bytes;
-            std::string reason;
-            if (keeper::tableReplay(row, &bytes) && !watchBytes(bytes, &reason))
-                logging::error("the replay of row %d: %s", row + 1, reason.c_str());
-        }
-        // A file dropped during the game or during a replay (which ended it).
-        for (std::string dropped; device::takeDroppedFile(&dropped); watched = true)
-            watchFile(dropped);
-        if (!watched) break;
-        renewWorld();
-        if (row >= 0) startAtHighScores(row + 1);
-        code = appMain(0);
-    }
-    keeper::setListener({});
-#if VEMRA_ONLINE
-    theBoardClient = nullptr;
-#endif
-    return code;
+    session::Session cycle(entry);
+    cycle.play();
+    runSession(cycle);
+    return 0;
 }
 
 } // namespace

@@ -3,10 +3,11 @@
  *  start-up of the desktop, and the browser's animation frame then runs one pass of the
  *  main loop at a time. When the program ends (Quit, Escape, the page hidden), the end of
  *  the loop and the shutdown of the desktop follow, and the page shows its cover; a tap
- *  there calls vemra_start again, so the program runs anew in the same page. */
+ *  there calls vemra_start again, so the program runs anew in the same page. The cycle of
+ *  the game and the replays watched between its runs is the desktop's (session.h), one
+ *  step per animation frame. */
 #include "app/app.h"
-#include "app/replay_keeper.h"
-#include "app/watch.h"
+#include "app/session.h"
 #include "base/json_writer.h"
 #include "base/replay.h"
 #include "frontend/high_scores.h"
@@ -27,16 +28,13 @@
 
 namespace {
 
-bool running = false;
-/** Counts the runs of the program in this page, so that a frame callback of an ended run
- *  never drives the next one. */
-uint32_t runNumber = 0;
-/** A replay plays (watch.h) instead of the game; `returnTo` is the High Scores cursor the
- *  game starts again at when it ends, 0 when the page asked for it (a link, a file). */
-bool watching = false;
-int returnTo = 0;
+/** Counts the frame loops started in this page, so that the frame callback of a cycle that
+ *  ended never drives the next one. */
+uint32_t loopNumber = 0;
 /** What the page was last told: a game runs unpaused on the play screen. */
 bool toldPlaying = false;
+
+session::Session& cycle();
 
 void tellPlayState(bool inPlay)
 {
@@ -45,125 +43,75 @@ void tellPlayState(bool inPlay)
     web::playing(inPlay);
 }
 
-int startProgram();
+void resetPage(void* /*context*/) { web::reset(); }
 
-EM_BOOL onWatchFrame(double /*time*/, void* userData)
+void afterPass(void* /*context*/)
 {
-    if (reinterpret_cast<uintptr_t>(userData) != runNumber || !watching) return false;
-    if (watch::advance()) return true;
-    watching = false;
-    ++runNumber;
-    if (returnTo > 0) {
-        // Back where the player chose the row.
-        renewWorld();
-        startAtHighScores(returnTo);
-        if (startProgram() != 0) return false;
-    }
-    running = false;
-    web::programEnded();
-    return false;
+    tellPlayState(cycle().running() && !cycle().watching() && frontend.ScreenMode == Playing &&
+                  game.gameRunning != 0 && game.paused == 0);
 }
 
-/** Plays a replay in the page; the page is told that the program runs meanwhile. */
-bool startWatching(const std::vector<uint8_t>& bytes, int highScoresCursor)
-{
-    web::reset();
-    keeper::setMode(keeper::Mode::Off);
-    if (!watch::begin(bytes, nullptr)) return false;
-    watching = true;
-    running = true;
-    returnTo = highScoresCursor;
-    emscripten_request_animation_frame_loop(onWatchFrame,
-                                            reinterpret_cast<void*>(uintptr_t{runNumber}));
-    return true;
-}
+void onGameStarted(void* /*context*/) { web::gameStarted(); }
 
-/** The end of the loop and the desktop's shutdown, then the page is told (unless the
- *  player chose a row of the table to watch: its run plays first). */
-void finish()
-{
-    if (!running) return;
-    tellPlayState(false);
-    running = false;
-    ++runNumber;
-    endMainLoop();
-    shutdown();
-    const int row = takeWatchRequest();
-    std::vector<uint8_t> bytes;
-    if (row >= 0 && keeper::tableReplay(row, &bytes) && startWatching(bytes, row + 1)) return;
-    if (row >= 0) {
-        renewWorld();
-        startAtHighScores(row + 1);
-        if (startProgram() != 0) return;
-    }
-    web::programEnded();
-}
-
-/** One pass of the main loop; false once the program has ended. */
-bool pass()
-{
-    if (!running) return false;
-    if (mainLoopPass()) {
-        tellPlayState(frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0);
-        return true;
-    }
-    finish();
-    return false;
-}
-
-EM_BOOL onAnimationFrame(double /*time*/, void* userData)
-{
-    if (reinterpret_cast<uintptr_t>(userData) != runNumber) return false;
-    return pass();
-}
-
-/** The page is hidden and its deactivation has been posted: passes run now, until the
- *  program has ended (a pass takes one message, so the messages queued before it go
- *  first). The bound only guards against a program that never ends. A replay being
- *  watched simply ends. */
-void endNow()
-{
-    if (watching) {
-        watch::stop();
-        watching = false;
-        running = false;
-        ++runNumber;
-        web::programEnded();
-        return;
-    }
-    for (int i = 0; i < 10000 && pass(); ++i) {
-    }
-}
-
-void onGameFinished(const std::vector<uint8_t>& replay, const std::string& name)
+void onGameFinished(void* /*context*/, const std::vector<uint8_t>& replay, const std::string& name)
 {
     web::gameFinished(replay.data(), replay.size(), name.c_str());
 }
 
-/** Starts the program: the desktop's Intro, start-up and loop set-up. Returns 1 when it
- *  runs, 0 when start-up failed (the shutdown has then run already). */
-int startProgram()
+void endNow(void* context);
+
+/** The page shows around the canvas that a replay plays (Module.onWatchState). */
+void tellWatchState(void* /*context*/, const watch::Status& status)
 {
-    renewWorld();
-    web::reset();
-    // Every game is recorded: replays/ in the data folder, kept in the site's storage; the
-    // page hears of each game's start and final replay (its client of the online board).
-    keeper::setMode(keeper::Mode::Keep);
-    keeper::Listener listener;
-    listener.gameStarted = web::gameStarted;
-    listener.gameFinished = onGameFinished;
-    keeper::setListener(listener);
-    web::setEndNowHandler(endNow);
-    if (!appStart()) {
-        shutdown();
-        web::programEnded();
-        return 0;
-    }
-    running = true;
+    web::watchState(status.watching, status.name.c_str(), status.score, status.speed, status.paused,
+                    status.ended);
+}
+
+/** The page's session: the game and the replays watched between its runs; the page hears
+ *  of each game's start and final replay (its client of the online board). */
+session::Session& cycle()
+{
+    static session::Session* instance = [] {
+        session::Entry entry;
+        entry.beforeRun = resetPage;
+        entry.afterPass = afterPass;
+        entry.gameStarted = onGameStarted;
+        entry.gameFinished = onGameFinished;
+        entry.endNow = endNow;
+        entry.watchState = tellWatchState;
+        return new session::Session(entry);
+    }();
+    return *instance;
+}
+
+EM_BOOL onAnimationFrame(double /*time*/, void* userData)
+{
+    if (reinterpret_cast<uintptr_t>(userData) != loopNumber) return false;
+    if (cycle().advance()) return true;
+    ++loopNumber;
+    web::programEnded();
+    return false;
+}
+
+/** The page is hidden and its deactivation has been posted (the backend's event, which
+ *  leaves no later moment: web_backend.cpp): a game's passes run now, until its program
+ *  has ended (a pass takes one message, so the messages queued before it go first); a
+ *  replay being watched simply ends. */
+void endNow(void* /*context*/)
+{
+    if (!cycle().running()) return;
+    cycle().endNow();
+    ++loopNumber;
+    web::programEnded();
+}
+
+/** The page is told that the program runs, and the frames drive the cycle from now on. */
+void cycleStarted()
+{
     web::programStarted();
+    ++loopNumber;
     emscripten_request_animation_frame_loop(onAnimationFrame,
-                                            reinterpret_cast<void*>(uintptr_t{runNumber}));
-    return 1;
+                                            reinterpret_cast<void*>(uintptr_t{loopNumber}));
 }
 
 } // namespace
@@ -174,8 +122,13 @@ extern "C" {
  *  runs, 0 when start-up failed (the shutdown has then run already). */
 EMSCRIPTEN_KEEPALIVE int vemra_start()
 {
-    if (running) return 1;
-    return startProgram();
+    if (cycle().running()) return 1;
+    if (!cycle().play()) {
+        web::programEnded();
+        return 0;
+    }
+    cycleStarted();
+    return 1;
 }
 
 /** Watches a replay given as a link's text (the part after "#replay=") or as the bytes of a
@@ -184,19 +137,18 @@ EMSCRIPTEN_KEEPALIVE int vemra_start()
 EMSCRIPTEN_KEEPALIVE int vemra_watch_link(const char* text)
 {
     std::vector<uint8_t> bytes;
-    if (running || text == nullptr || !replay::fromLinkText(text, &bytes)) return 0;
-    web::setEndNowHandler(endNow);
-    if (!startWatching(bytes, 0)) return 0;
-    web::programStarted();
+    if (cycle().running() || text == nullptr || !replay::fromLinkText(text, &bytes)) return 0;
+    if (!cycle().watch(bytes, session::After::End, nullptr)) return 0;
+    cycleStarted();
     return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE int vemra_watch_bytes(const uint8_t* data, int size)
 {
-    if (running || data == nullptr || size <= 0) return 0;
-    web::setEndNowHandler(endNow);
-    if (!startWatching(std::vector<uint8_t>(data, data + size), 0)) return 0;
-    web::programStarted();
+    if (cycle().running() || data == nullptr || size <= 0) return 0;
+    if (!cycle().watch(std::vector<uint8_t>(data, data + size), session::After::End, nullptr))
+        return 0;
+    cycleStarted();
     return 1;
 }
 
@@ -233,7 +185,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         bolts += bolt.active != 0;
     const HighScoreEntry& best = highScores.table[0];
     JsonWriter json;
-    json.beginObject().field("running", running).field("mode", frontend.ScreenMode);
+    json.beginObject().field("running", cycle().running()).field("mode", frontend.ScreenMode);
     json.field("gameRunning", game.gameRunning != 0).field("paused", game.paused != 0);
     json.field("energy", game.energy).field("bolts", bolts).field("aimAngle", game.aimAngle);
     json.field("soundOn", settings.SoundOn).field("volume", settings.Volume);
@@ -245,7 +197,7 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         json.value(best.name[i]);
     json.endArray().field("capturing", input.KeyCapture != 0);
     json.field("tick", program.clock.tick).field("lastGameTime", highScores.lastGameTime);
-    json.field("watching", watching).key("scores").beginArray();
+    json.field("watching", cycle().watching()).key("scores").beginArray();
     for (const HighScoreEntry& entry : highScores.table)
         json.value(entry.score);
     json.endArray().endObject();

@@ -1,12 +1,14 @@
 /** @file replay_keeper.cpp  Recording every game and keeping its replay. */
 #include "app/replay_keeper.h"
 
+#include "app/replay_driver.h"
+
 #include "frontend/high_scores.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
-#include "gfx2d/font.h"
 #include "platform/door.h"
+#include "platform/hooks.h"
 #include "platform/platform.h"
 #include "program/program.h"
 
@@ -24,11 +26,10 @@ struct Keeper {
     bool active = false;      // recording this run
     replay::Replay suspended; // the earlier runs of a suspended game
     bool firstPass = true;
-    bool resumed = false; // this run started from a suspended game
-    uint32_t gamesEnded = 0;
-    bool inNameEntry = false;
-    bool gameEnded = false;      // a game ended in this run
+    bool resumed = false;        // this run started from a suspended game
+    driver::EndRule rule;        // a game's end, score and name in this run
     bool gameWasRunning = false; // at the end of the pass before
+    bool inNameEntry = false;    // at the end of the pass before
     replay::Summary summary;
     // The summaries of the table's replays in the folder (read before the run records).
     bool tableKept[kTableRows] = {};
@@ -40,12 +41,6 @@ struct Keeper {
 Keeper& state()
 {
     static Keeper* instance = new Keeper;
-    return *instance;
-}
-
-Listener& listener()
-{
-    static Listener* instance = new Listener;
     return *instance;
 }
 
@@ -112,17 +107,10 @@ std::vector<uint8_t> currentReplay()
     return replay::encode(r);
 }
 
-std::string nameOf(const HighScoreEntry& entry)
-{
-    std::string name;
-    for (int i = 0; i < 3 && entry.name[i] != 0; ++i)
-        name += glyphCharacter(entry.name[i]);
-    return name;
-}
+using driver::nameOf;
 
-/** The row the new entry took in the table, or -1: entering a name (Done, or the name
- *  kept when the program ends) highlights it on the High Scores screen. */
-int rowOfNewEntry()
+/** The row the High Scores screen highlights (the row a name entry took), or -1. */
+int rowOfEntry()
 {
     const int row = highScoresRowOf(input.MenuCursor[HighScores]);
     return row >= 0 && row < kTableRows ? row : -1;
@@ -170,8 +158,6 @@ std::string replayPath(const char* name) { return folderPath() + "/" + name; }
 
 void setMode(Mode mode) { state().mode = mode; }
 
-void setListener(const Listener& newListener) { listener() = newListener; }
-
 std::vector<uint8_t> replayOfThisRun() { return currentReplay(); }
 
 void programStarting()
@@ -202,7 +188,8 @@ void programStarting()
         if (k.tableKept[row]) k.tableBytes[row] = bytes;
     }
     k.active = true;
-    k.gamesEnded = highScores.gamesEnded;
+    k.rule.runStarting();
+    k.inNameEntry = false;
     door::startRecording();
 }
 
@@ -216,33 +203,26 @@ void passDone()
         k.resumed = game.gameRunning != 0 && !k.suspended.segments.empty();
         k.gameWasRunning = game.gameRunning != 0;
     }
-    if (game.gameRunning != 0 && !k.gameWasRunning && listener().gameStarted != nullptr)
-        listener().gameStarted();
+    const ProgramHooks& hooks = programHooks();
+    if (game.gameRunning != 0 && !k.gameWasRunning && hooks.gameStarted != nullptr)
+        hooks.gameStarted(hooks.context);
     k.gameWasRunning = game.gameRunning != 0;
-    if (highScores.gamesEnded != k.gamesEnded) {
-        k.gamesEnded = highScores.gamesEnded;
-        k.gameEnded = true;
-        k.summary = replay::Summary{highScores.lastGameTime, ""};
-        if (frontend.ScreenMode != NameEntry) {
-            const std::vector<uint8_t> bytes = currentReplay();
-            writeWholeFile(replayPath("last.vbr"), bytes);
-            if (listener().gameFinished != nullptr) listener().gameFinished(bytes, "");
-        }
-    }
+    // A name entry reopened at start (its game ended in an earlier run) renames its row's
+    // replay when it is left; the rule sees no game end in this run.
     const bool nameEntry = frontend.ScreenMode == NameEntry;
-    if (k.inNameEntry && !nameEntry && !k.gameEnded) {
-        const int row = rowOfNewEntry();
+    if (k.inNameEntry && !nameEntry && !k.rule.ended()) {
+        const int row = rowOfEntry();
         if (row >= 0) renameTableReplay(row);
     }
-    if (k.inNameEntry && !nameEntry && k.gameEnded) {
-        const int row = rowOfNewEntry();
-        if (row >= 0) k.summary.name = nameOf(highScores.table[row]);
+    k.inNameEntry = nameEntry;
+    const driver::EndRule::Step step = k.rule.passDone();
+    if (step.ended || step.final) k.summary = replay::Summary{k.rule.score(), k.rule.name()};
+    if (step.final) {
         const std::vector<uint8_t> bytes = currentReplay();
         writeWholeFile(replayPath("last.vbr"), bytes);
-        if (row >= 0) keepTableReplay(row, bytes, k.summary);
-        if (listener().gameFinished != nullptr) listener().gameFinished(bytes, k.summary.name);
+        if (k.rule.row() >= 0) keepTableReplay(k.rule.row(), bytes, k.summary);
+        if (hooks.gameFinished != nullptr) hooks.gameFinished(hooks.context, bytes, k.summary.name);
     }
-    k.inNameEntry = nameEntry;
 }
 
 void programEnding()
@@ -264,7 +244,7 @@ void programEnding()
     deleteFile(replayPath("suspended.vbr").c_str());
     // A game that runs when the program ends without suspending it is lost; its replay is
     // the last one.
-    if (game.gameRunning != 0 && !k.gameEnded) {
+    if (game.gameRunning != 0 && !k.rule.ended()) {
         k.summary = replay::Summary{};
         writeWholeFile(replayPath("last.vbr"), currentReplay());
     }

@@ -41,16 +41,8 @@ void programEnding();
 /** Instead of programEnding when start-up failed: nothing is kept or removed. */
 void programAbandoned();
 
-/** Told of the games of a run that records (the clients of the online board use it). */
-struct Listener {
-    /** A new game started (not one that resumed a suspended game). */
-    void (*gameStarted)() = nullptr;
-    /** A game ended and its replay is final (after the name entry when there was one):
-     *  the replay, and the name entered when the game made the table (empty when not). */
-    void (*gameFinished)(const std::vector<uint8_t>& replay, const std::string& name) = nullptr;
-};
-/** Replaces the listener (an empty one by default). */
-void setListener(const Listener& listener);
+/* The games of a run that records are told to the program's hooks (platform/hooks.h:
+ * gameStarted, gameFinished), which the clients of the online board hear them from. */
 
 /** The path of a replay file of the data folder (`name` without the folder). */
 std::string replayPath(const char* name);

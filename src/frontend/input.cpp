@@ -11,6 +11,7 @@
 #include "frontend/suspend_file.h"
 #include "game/game.h"
 #include "gfx2d/font.h"
+#include "platform/hooks.h"
 #include "program/program.h"
 
 #include <cstring>
@@ -126,15 +127,10 @@ void keepUnfinishedNameEntry()
     }
 }
 
-namespace {
-WatchRowHandler watchRowHandler = nullptr;
-}
-
-void setWatchRowHandler(WatchRowHandler handler) { watchRowHandler = handler; }
-
 void inputdetail::chooseHighScoreRow(int row)
 {
-    if (watchRowHandler != nullptr && row >= 0 && row < 10) watchRowHandler(row);
+    const ProgramHooks& hooks = programHooks();
+    if (hooks.watchRow != nullptr && row >= 0 && row < 10) hooks.watchRow(hooks.context, row);
 }
 
 void showHighScoresAt(int cursor)

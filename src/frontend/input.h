@@ -45,11 +45,9 @@ void cancelKeyCapture();
  *  anywhere else nothing happens. Up: the key it held is let go. */
 void fireButton(bool down);
 
-/** Who plays the run of a high-score row again (the shell, where it keeps replays): called
- *  with the row 0..9 when the player chooses a row of the High Scores screen (the Action
- *  key on a highlighted row, or a tap on a row), where nothing else happens. */
-using WatchRowHandler = void (*)(int row);
-void setWatchRowHandler(WatchRowHandler handler);
+/* Choosing a row of the High Scores screen (the Action key on a highlighted row, or a tap
+ * on a row) calls the program's watchRow hook (platform/hooks.h) with the row 0..9: the
+ * shell, which keeps the replays, plays its run again. Nothing else happens there. */
 /** Shows the High Scores screen at once with `cursor` highlighted (a HighScoresItem: Back
  *  or a row; anything else highlights Back): where a player who watched a row's run
  *  returns to. */

@@ -8,24 +8,25 @@
 #include "platform/device.h"
 
 #include "platform/door.h"
+#include "platform/hooks.h"
 #include "platform/message_queue.h"
 #include "platform/port.h"
 
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <string_view>
 
 /** The game's window: the procedure its messages go to. What the system shows for it
  *  belongs to the port. */
 struct PlatformWindow {
     WindowProc proc = nullptr;
+    bool onPort = true; ///< the port shows it (not while the device is detached)
 };
 
 /** The open wave-output device. */
 struct WaveDevice {
     uint32_t volume = 0;
+    bool onPort = true; ///< the port plays it (not while the device is detached)
 };
 
 namespace {
@@ -56,6 +57,7 @@ struct Device {
 
     std::unique_ptr<WaveDevice> wave;
     uint32_t lastVolume = 0;
+    bool detached = false;
 };
 
 /** Lives until the process ends: static objects of the game may still call the platform
@@ -73,6 +75,9 @@ bool isLiveDevice(WaveOutHandle device)
     return device != nullptr && device == state().wave.get();
 }
 
+bool windowOnPort() { return state().window && state().window->onPort; }
+bool waveOnPort(WaveOutHandle device) { return device->onPort; }
+
 void putKey(GXKeyList& list, size_t offset, uint16_t code) { putLe16(list.bytes + offset, code); }
 
 } // namespace
@@ -80,6 +85,11 @@ void putKey(GXKeyList& list, size_t offset, uint16_t code) { putLe16(list.bytes 
 namespace device {
 
 WindowHandle window() { return state().window.get(); }
+
+void setWindowTitle(const std::string& title)
+{
+    if (windowOnPort()) port::setWindowTitle(title.c_str());
+}
 
 void post(uint32_t message, uint32_t wparam, uint32_t lparam)
 {
@@ -108,11 +118,14 @@ bool displayOpen() { return state().displayOpen; }
 bool waveOpen() { return state().wave != nullptr; }
 uint32_t waveVolume() { return state().lastVolume; }
 
+void setDetached(bool detached) { state().detached = detached; }
+bool detached() { return state().detached; }
+
 void reset()
 {
     Device& d = state();
-    if (d.wave) port::audioClose();
-    if (d.window) port::closeWindow();
+    if (d.wave && d.wave->onPort) port::audioClose();
+    if (windowOnPort()) port::closeWindow();
     d.className.clear();
     d.classProc = nullptr;
     d.window.reset();
@@ -122,34 +135,14 @@ void reset()
     d.presents = 0;
     d.wave.reset();
     d.lastVolume = 0;
+    d.detached = false;
 }
-
-namespace {
-std::string& droppedFile()
-{
-    static std::string* path = new std::string;
-    return *path;
-}
-} // namespace
 
 void dropFile(const std::string& path)
 {
-    constexpr std::string_view kExtension = ".vbr";
-    if (path.size() <= kExtension.size()) return;
-    std::string extension = path.substr(path.size() - kExtension.size());
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension != kExtension) return;
-    droppedFile() = path;
-    post(kMsgActivate, 0, 0);
-}
-
-bool takeDroppedFile(std::string* path)
-{
-    if (droppedFile().empty()) return false;
-    *path = droppedFile();
-    droppedFile().clear();
-    return true;
+    // What the file is, and what follows, is the program's to say.
+    const ProgramHooks& hooks = programHooks();
+    if (hooks.fileDropped != nullptr) hooks.fileDropped(hooks.context, path);
 }
 
 } // namespace device
@@ -201,7 +194,7 @@ int GXEndDraw()
     d.drawing = false;
     ++d.presents;
     // After the window is gone the frame has nowhere to go; the call still succeeds.
-    if (d.window) port::presentFrame(d.presented);
+    if (windowOnPort()) port::presentFrame(d.presented);
     return 1;
 }
 
@@ -229,14 +222,16 @@ WindowHandle createWindow(const char* className, const char* title, uint32_t sty
     if (className == nullptr || d.classProc == nullptr || d.className != className) return nullptr;
     // One game window at a time: a new one takes the place of the old one.
     if (d.window) {
-        port::closeWindow();
+        if (d.window->onPort) port::closeWindow();
         d.window.reset();
     }
     // The port sees the new window (its messages may be posted) while it opens its own.
     d.window = std::make_unique<PlatformWindow>();
     d.window->proc = d.classProc;
+    d.window->onPort = !d.detached;
     d.queue.clear();
-    if (!port::openWindow(title != nullptr ? title : "", (style & kWindowVisible) != 0)) {
+    if (d.window->onPort &&
+        !port::openWindow(title != nullptr ? title : "", (style & kWindowVisible) != 0)) {
         d.window.reset();
         d.queue.clear();
         return nullptr;
@@ -245,16 +240,19 @@ WindowHandle createWindow(const char* className, const char* title, uint32_t sty
 }
 
 // The game asks for a full-screen window of 240 x 320 at (0, 0). A port keeps the size and
-// place it gave the window, and its own way to full screen; these calls are accepted for a
-// live window.
-bool setFullScreen(WindowHandle window, uint32_t /*flags*/) { return isLive(window); }
+// place it gave the window, and its own way to full screen (a port that has one accepts
+// the full-screen call); the others are accepted for a live window.
+bool setFullScreen(WindowHandle window, uint32_t /*flags*/)
+{
+    return isLive(window) && port::hasFeature(port::Feature::FullScreen);
+}
 bool moveWindow(WindowHandle window, int, int, int, int, bool) { return isLive(window); }
 bool updateWindow(WindowHandle window) { return isLive(window); }
 
 bool showWindow(WindowHandle window, int showCommand)
 {
     if (!isLive(window)) return false;
-    port::showWindow(showCommand != 0);
+    if (window->onPort) port::showWindow(showCommand != 0);
     return true;
 }
 
@@ -268,7 +266,7 @@ bool getWindowRect(WindowHandle window, WindowRect* rect)
 
 bool peekMessage(Message* message, WindowHandle window)
 {
-    port::pumpEvents();
+    if (!state().detached) port::pumpEvents();
     Device& d = state();
     if (door::playingBack()) {
         // A replay plays: the game takes the recorded message; what the port posts now is
@@ -307,7 +305,7 @@ bool destroyWindow(WindowHandle window)
     window->proc(window, kMsgDestroy, 0, 0);
     // The procedure may have destroyed the window itself meanwhile.
     if (!isLive(window)) return true;
-    port::closeWindow();
+    if (window->onPort) port::closeWindow();
     // The window is gone: its queued messages go with it.
     d.queue.clear();
     d.window.reset();
@@ -361,9 +359,10 @@ uint32_t waveOutOpen(WaveOutHandle* handle, int deviceId, const WaveFormat* form
     if (devices == 0 ||
         (deviceId != kWaveMapper && (deviceId < 0 || static_cast<uint32_t>(deviceId) >= devices)))
         return kWaveBadDevice;
-    if (!port::audioOpen(deviceId, format->samplesPerSec, format->bitsPerSample))
+    if (!d.detached && !port::audioOpen(deviceId, format->samplesPerSec, format->bitsPerSample))
         return kWaveBadDevice;
     d.wave = std::make_unique<WaveDevice>();
+    d.wave->onPort = !d.detached;
     *handle = d.wave.get();
     return kWaveOk;
 }
@@ -379,7 +378,7 @@ uint32_t waveOutWrite(WaveOutHandle device, WaveHeader* header, uint32_t)
 {
     if (!isLiveDevice(device) || header == nullptr || !(header->flags & kWaveHeaderPrepared))
         return kWaveError;
-    port::audioWrite(header);
+    if (waveOnPort(device)) port::audioWrite(header);
     return kWaveOk;
 }
 
@@ -387,7 +386,7 @@ uint32_t waveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header, uint32
 {
     if (!isLiveDevice(device) || header == nullptr) return kWaveError;
     // A buffer that is still queued stops playing here, before its memory can go.
-    port::audioForget(header);
+    if (waveOnPort(device)) port::audioForget(header);
     header->flags &= ~kWaveHeaderPrepared;
     return kWaveOk;
 }
@@ -395,7 +394,7 @@ uint32_t waveOutUnprepareHeader(WaveOutHandle device, WaveHeader* header, uint32
 uint32_t waveOutReset(WaveOutHandle device)
 {
     if (!isLiveDevice(device)) return kWaveError;
-    port::audioReset();
+    if (waveOnPort(device)) port::audioReset();
     return kWaveOk;
 }
 
@@ -404,14 +403,14 @@ uint32_t waveOutSetVolume(WaveOutHandle device, uint32_t volume)
     if (!isLiveDevice(device)) return kWaveError;
     device->volume = volume;
     state().lastVolume = volume;
-    port::audioVolume(volume);
+    if (waveOnPort(device)) port::audioVolume(volume);
     return kWaveOk;
 }
 
 uint32_t waveOutClose(WaveOutHandle device)
 {
     if (!isLiveDevice(device)) return kWaveError;
-    port::audioClose();
+    if (waveOnPort(device)) port::audioClose();
     state().wave.reset();
     return kWaveOk;
 }

@@ -16,6 +16,8 @@ constexpr int kHeight = 320;
 
 /** The game's window, or null while there is none. */
 WindowHandle window();
+/** The title the port shows for the game's window (nothing while there is none). */
+void setWindowTitle(const std::string& title);
 
 /** Queues a message for the game's window (dropped when there is none). A stylus move
  *  right behind another one replaces it: a pointer reports hundreds of moves a second and
@@ -35,13 +37,9 @@ uint32_t realTicks();
  *  events are taken and what it posted goes to the door's live handler. */
 void pumpLiveMessages();
 
-/** A file the player dropped on the window. A replay (a name ending in .vbr) is kept for
- *  the entry file, which plays it once the program has ended, and the program is asked to
- *  end as at the window's close, through the queue (a running game is suspended, a replay
- *  being watched ends); other files are ignored. */
+/** A file the player dropped on the window: handed to the program's fileDropped hook
+ *  (hooks.h), which decides what it is. */
 void dropFile(const std::string& path);
-/** The replay dropped last, once; false when none was. */
-bool takeDroppedFile(std::string* path);
 
 /** The last frame handed over by GXEndDraw (the display's frame memory itself: between
  *  GXBeginDraw and GXEndDraw it holds the frame as far as it is written), and how many
@@ -53,6 +51,12 @@ bool displayOpen();
 /** Whether a sound output is open, and the last volume the game set on it. */
 bool waveOpen();
 uint32_t waveVolume();
+
+/** Detached, the device runs without its port: the windows and sound outputs opened
+ *  meanwhile stay the device's own (nothing is shown or played), and the port's events are
+ *  not taken. A replay being looked through before it is watched runs so. */
+void setDetached(bool detached);
+bool detached();
 
 /** Forgets the window class, the window, the queue, the display and the sound device,
  *  as a fresh process has them (tests and a program started again in one process). */

@@ -1,6 +1,8 @@
 /** @file door.cpp  Recording and playing back what enters the program. */
 #include "platform/door.h"
 
+#include "platform/hooks.h"
+
 #include <cstring>
 #include <memory>
 #include <set>
@@ -31,7 +33,6 @@ struct Door {
     Desync desync = Desync::None;
     uint32_t lastTick = 0;
     uint64_t passes = 0;
-    LiveMessageHandler live = nullptr;
     FileHandle nextHandle = kFirstVirtualHandle;
     std::map<FileHandle, VirtualFile> open;
     std::map<std::string, std::vector<uint8_t>> written;
@@ -154,7 +155,6 @@ Desync desync() { return state().desync; }
 uint64_t playedPasses() { return state().passes; }
 const std::map<std::string, std::vector<uint8_t>>& writtenFiles() { return state().written; }
 const std::map<std::string, std::vector<uint8_t>>& readFiles() { return state().read; }
-void setLiveMessageHandler(LiveMessageHandler handler) { state().live = handler; }
 
 // --- the device's side ------------------------------------------------------------
 
@@ -208,7 +208,8 @@ bool answer(bool portAnswer)
 
 void handLiveMessage(const Message& message)
 {
-    if (state().live != nullptr) state().live(message);
+    const ProgramHooks& hooks = programHooks();
+    if (hooks.liveMessage != nullptr) hooks.liveMessage(hooks.context, message);
 }
 
 // --- the files' side --------------------------------------------------------------

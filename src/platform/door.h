@@ -48,11 +48,9 @@ const std::map<std::string, std::vector<uint8_t>>& writtenFiles();
 /** The bytes the program read from a file during the playback, by name. */
 const std::map<std::string, std::vector<uint8_t>>& readFiles();
 
-/** While playing back, what the port posts (the watcher's own keys) goes here instead of
- *  to the game; the device calls it at every pass. Null: dropped. */
-using LiveMessageHandler = void (*)(const Message& message);
-void setLiveMessageHandler(LiveMessageHandler handler);
-/** The device hands a message of the port to the handler. */
+/** While playing back, what the port posts (the watcher's own keys) goes to the program's
+ *  liveMessage hook (hooks.h) instead of to the game (dropped when there is none); the
+ *  device hands each one over at every pass. */
 void handLiveMessage(const Message& message);
 
 // --- the device's side ------------------------------------------------------------

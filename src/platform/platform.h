@@ -285,41 +285,28 @@ struct BoundKeys {
     uint16_t left;
     uint16_t right;
 };
-using BoundKeysQuery = BoundKeys (*)();
-/** The game names the function that tells its current bindings (start-up does). */
-void setBoundKeysQuery(BoundKeysQuery query);
-/** The current bindings; the device's defaults (Enter, 'P', Left, Right) before the
- *  game has named its query. */
+/** The current bindings, as the program's hooks tell them (hooks.h); the device's
+ *  defaults (Enter, 'P', Left, Right) before start-up has registered them. */
 BoundKeys boundKeys();
 
-using KeyCaptureQuery = bool (*)();
-/** The game names the function that tells whether it waits for a key to bind. */
-void setKeyCaptureQuery(KeyCaptureQuery query);
 /** True while the game waits for a key to bind (Options): a port's Escape then cancels
- *  the capture (kMsgCancelCapture) instead of ending the program. False before the game
- *  has named its query. */
+ *  the capture (kMsgCancelCapture) instead of ending the program. False before start-up
+ *  has registered the program's hooks. */
 bool keyCaptureActive();
 
 // ---------------------------------------------------------------------------
 // A port's own ways out of sight and to its end
 // ---------------------------------------------------------------------------
 
-/** A port whose window can leave the screen while the program runs on (a desktop window
- *  minimized to the task bar) names how, once its window system is up; true when the
- *  window was sent away. */
-using MinimizeWindowHandler = bool (*)(WindowHandle window);
-void setMinimizeWindowHandler(MinimizeWindowHandler handler);
-/** Sends the window away through the port's handler. False when the port has none (the
- *  device, a browser): there the pause menu's Minimize suspends the game and ends the
- *  program instead. */
+/** Sends the window away where the port can (port::Feature::Minimize: a desktop window
+ *  minimized to the task bar, the program running on); true when it went. False where it
+ *  cannot (the device, a browser): there the pause menu's Minimize suspends the game and
+ *  ends the program instead. */
 bool minimizeWindow(WindowHandle window);
 
 /** What the program keeps when its port must end it at once, without another message or
  *  frame (the desktop's display went away: nothing can be shown or asked of the window
- *  system any more). The game names it (start-up does); it keeps what the device's
- *  deactivation keeps and writes the settings, using files only. */
-using AbruptEndHandler = void (*)();
-void setAbruptEndHandler(AbruptEndHandler handler);
-/** Runs the handler the game named, at most once; nothing when none is named. The port
- *  ends the process afterwards without running anything of its window system. */
+ *  system any more): the hooks' keepAtAbruptEnd (hooks.h), at most once; nothing when
+ *  none is registered. The port ends the process afterwards without running anything of
+ *  its window system. */
 void keepProgramAtAbruptEnd();

@@ -12,7 +12,9 @@
  *    3. ticks          read a millisecond clock;
  *    4. programPath    name the data folder (a file name inside it);
  *    5. openWindow / closeWindow / showWindow   the system's window, if it has one;
- *    6. audio*         open, feed, reset, set the volume of and close a sound output.
+ *    6. audio*         open, feed, reset, set the volume of and close a sound output;
+ *    7. hasFeature     which of the things a port may or may not do it does (send its
+ *                      window away, full screen), and minimizeWindow where it can.
  *
  *  Its own additions (full screen, icons, on-screen buttons, the page's lifecycle) stay in
  *  its folder. The headless backend (src/platform/headless/) is the smallest example. */
@@ -45,6 +47,9 @@ bool openWindow(const char* title, bool visible);
 /** The game's window is gone. */
 void closeWindow();
 void showWindow(bool visible);
+/** The text the system shows for the window (its title bar, the task bar), where it has
+ *  one: what is shown around the game's picture. */
+void setWindowTitle(const char* title);
 
 /** How many sound outputs there are (0: the game stays silent). */
 uint32_t audioDeviceCount();
@@ -62,5 +67,21 @@ void audioReset();
 /** The level, as the game passed it (low 16 bits: 0..65535), applies at once. */
 void audioVolume(uint32_t volume);
 void audioClose();
+
+/** Where the system runs one copy of the program at a time for a data folder: hands a
+ *  replay file's path to the copy that runs, which plays it as a file dropped on its
+ *  window; true when that copy took it (`*holder` names its process). False where no copy
+ *  runs, or the port has no such thing. */
+bool handToRunningCopy(const std::string& path, long* holder);
+
+/** What a port may or may not do. */
+enum class Feature {
+    Minimize,   ///< send its window away while the program runs on (minimizeWindow)
+    FullScreen, ///< show its window on the whole screen (the port's own toggle)
+};
+bool hasFeature(Feature feature);
+/** Sends the game's window away (to the task bar); only where hasFeature(Minimize). True
+ *  when it went. */
+bool minimizeWindow();
 
 } // namespace port

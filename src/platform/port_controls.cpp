@@ -1,31 +1,38 @@
-/** @file port_controls.cpp  What a backend's own controls ask of the game (the keys they
- *  stand for, whether a key is being captured) and the game's answers to a port's own ways
- *  out of sight and to its end. */
+/** @file port_controls.cpp  The record of the program's hooks (hooks.h), what a backend's
+ *  own controls ask of the game through it (the keys they stand for, whether a key is
+ *  being captured), and the game's answers to a port's own ways out of sight and to its
+ *  end. */
 #include "platform/door.h"
+#include "platform/hooks.h"
 #include "platform/platform.h"
+#include "platform/port.h"
 
 namespace {
 
-BoundKeysQuery boundKeysQuery = nullptr;
-KeyCaptureQuery keyCaptureQuery = nullptr;
-MinimizeWindowHandler minimizeWindowHandler = nullptr;
-AbruptEndHandler abruptEndHandler = nullptr;
+ProgramHooks& hooks()
+{
+    static ProgramHooks* instance = new ProgramHooks;
+    return *instance;
+}
 
 } // namespace
 
-void setBoundKeysQuery(BoundKeysQuery query) { boundKeysQuery = query; }
+void registerHooks(const ProgramHooks& record) { hooks() = record; }
+const ProgramHooks& programHooks() { return hooks(); }
+void clearHooks() { hooks() = ProgramHooks{}; }
 
 BoundKeys boundKeys()
 {
-    if (boundKeysQuery != nullptr) return boundKeysQuery();
+    const ProgramHooks& h = hooks();
+    if (h.boundKeys != nullptr) return h.boundKeys(h.context);
     return BoundKeys{13, 80, 37, 39};
 }
 
-void setKeyCaptureQuery(KeyCaptureQuery query) { keyCaptureQuery = query; }
-
-bool keyCaptureActive() { return keyCaptureQuery != nullptr && keyCaptureQuery(); }
-
-void setMinimizeWindowHandler(MinimizeWindowHandler handler) { minimizeWindowHandler = handler; }
+bool keyCaptureActive()
+{
+    const ProgramHooks& h = hooks();
+    return h.keyCaptureActive != nullptr && h.keyCaptureActive(h.context);
+}
 
 bool minimizeWindow(WindowHandle window)
 {
@@ -33,15 +40,15 @@ bool minimizeWindow(WindowHandle window)
     // running program) than when it did not (the game suspended, the program ended), so
     // the answer is part of a replay; a replay being watched sends no window away.
     if (door::playingBack()) return door::answer(false);
-    return door::answer(minimizeWindowHandler != nullptr && minimizeWindowHandler(window));
+    const bool sent =
+        window != nullptr && port::hasFeature(port::Feature::Minimize) && port::minimizeWindow();
+    return door::answer(sent);
 }
-
-void setAbruptEndHandler(AbruptEndHandler handler) { abruptEndHandler = handler; }
 
 void keepProgramAtAbruptEnd()
 {
-    // Taken first: the handler runs once even if ending it fails the same way again.
-    const AbruptEndHandler handler = abruptEndHandler;
-    abruptEndHandler = nullptr;
-    if (handler != nullptr) handler();
+    // Taken first: the callback runs once even if ending it fails the same way again.
+    void (*keep)(void*) = hooks().keepAtAbruptEnd;
+    hooks().keepAtAbruptEnd = nullptr;
+    if (keep != nullptr) keep(hooks().context);
 }

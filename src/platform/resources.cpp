@@ -2,6 +2,7 @@
 #include "platform/resources.h"
 
 #include "base/bitmap_pack.h"
+#include "base/log.h"
 
 #include <cstdio>
 
@@ -38,7 +39,7 @@ size_t unpackResources(PackedResource* list, size_t count)
             ++rebuilt;
             continue;
         }
-        std::fprintf(stderr, "resources: bitmap %d is damaged; it is left out\n", e.id);
+        logging::error("resources: bitmap %d is damaged; it is left out", e.id);
         e.data = nullptr;
         e.size = 0;
     }

@@ -1,6 +1,7 @@
 /** @file world.cpp  The world, and its renewal. */
 #include "program/world.h"
 
+#include "platform/hooks.h"
 #include "sound/sound.h"
 
 #include <new>
@@ -19,4 +20,6 @@ void renewWorld()
     }
     world.~World();
     new (&world) World();
+    // The hooks belong to the run of the program that registered them.
+    clearHooks();
 }

@@ -207,6 +207,7 @@ inline constexpr InputState& input = world.input;
 inline constexpr HighScoreState& highScores = world.highScores;
 
 /** Puts the program into the state of a fresh process: what the world holds through the
- *  device (sound buffers, Surfaces) is released, then the world is built anew, whole. For
+ *  device (sound buffers, Surfaces) is released, then the world is built anew, whole, and
+ *  the program's hooks (platform/hooks.h) are cleared. For
  *  the tools and tests that run the program more than once in one process. */
 void renewWorld();

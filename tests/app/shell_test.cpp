@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoundKeys, FollowTheGamesBindingsOnceStartUpNamedThem)
 {
-    setBoundKeysQuery(nullptr);
+    clearHooks();
     const BoundKeys defaults = boundKeys();
     EXPECT_EQ(defaults.fire, 13);
     EXPECT_EQ(defaults.pause, 80);
@@ -201,7 +201,8 @@ TEST(BoundKeys, FollowTheGamesBindingsOnceStartUpNamedThem)
     EXPECT_EQ(bound.pause, input.KeyBindings[BindPause]);
     EXPECT_EQ(bound.left, 65);
     EXPECT_EQ(bound.right, input.KeyBindings[BindRight]);
-    setBoundKeysQuery(nullptr);
+    renewWorld(); // the hooks go with the world
+    EXPECT_EQ(boundKeys().fire, 13);
 }
 
 struct EndMessageCase {
@@ -264,9 +265,9 @@ TEST_F(WindowProcTest, ThePortsCancelAndFireButtonMessagesNeverEndTheProgram)
 
 TEST(PortQueries, FollowTheGameOnceStartUpNamedThem)
 {
-    setKeyCaptureQuery(nullptr);
+    clearHooks();
     EXPECT_FALSE(keyCaptureActive());
-    EXPECT_FALSE(minimizeWindow(nullptr)) << "no port handler: the game suspends instead";
+    EXPECT_FALSE(minimizeWindow(nullptr)) << "a port that cannot: the game suspends instead";
 
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "queries";
     std::filesystem::create_directories(folder);
@@ -281,7 +282,7 @@ TEST(PortQueries, FollowTheGameOnceStartUpNamedThem)
     EXPECT_TRUE(keyCaptureActive());
     input.KeyCapture = 0;
     EXPECT_FALSE(keyCaptureActive());
-    setKeyCaptureQuery(nullptr);
+    clearHooks();
 }
 
 /** The game started on the headless backend in a folder of its own, left in the loop. */
@@ -369,7 +370,10 @@ TEST_F(WindowProcTest, TheLastMessageIsHandledAgainWhenTheQueueIsEmpty)
     // The main loop dispatches the record it keeps in every pass. A key-up of 'A' taken in
     // the first pass clears the held entry again in every later pass.
     int passes = 0;
-    headless::setPassHook([&] {
+    ProgramHooks hooks;
+    hooks.context = &passes;
+    hooks.passStarting = [](void* context) {
+        int& passes = *static_cast<int*>(context);
         ++passes;
         if (passes == 1) headless::postMessage(kMsgKeyUp, 65, 0);
         if (passes >= 2) {
@@ -377,9 +381,11 @@ TEST_F(WindowProcTest, TheLastMessageIsHandledAgainWhenTheQueueIsEmpty)
             program.keys.held[65] = 1;
         }
         if (passes == 5) headless::postMessage(kMsgDestroy, 0, 0);
-    });
+    };
+    registerHooks(hooks);
     frontend.ScreenMode = 0;
     mainLoop();
+    clearHooks();
     EXPECT_EQ(passes, 5);
     EXPECT_EQ(program.Running, 0);
 }

@@ -198,15 +198,6 @@ TEST_F(FrontEnd, TheFireButtonLetsGoOfWhatItHeldAfterTheGamePaused)
     EXPECT_EQ(program.keys.held[71], 0);
 }
 
-WindowHandle minimizedWindow = nullptr;
-int minimizeCalls = 0;
-bool portMinimizes(WindowHandle window)
-{
-    minimizedWindow = window;
-    ++minimizeCalls;
-    return true;
-}
-
 struct MinimizeCase {
     const char* what;
     bool byTap;
@@ -217,7 +208,7 @@ class MinimizeTest : public FrontEnd, public testing::WithParamInterface<Minimiz
   protected:
     void TearDown() override
     {
-        setMinimizeWindowHandler(nullptr);
+        headless::setMinimizes(false);
         FrontEnd::TearDown();
     }
 };
@@ -225,9 +216,9 @@ class MinimizeTest : public FrontEnd, public testing::WithParamInterface<Minimiz
 TEST_P(MinimizeTest, APortThatMinimizesKeepsTheProgramAndTheGamePaused)
 {
     const MinimizeCase& c = GetParam();
-    setMinimizeWindowHandler(portMinimizes);
-    minimizeCalls = 0;
-    program.window = reinterpret_cast<WindowHandle>(&minimizeCalls); // any handle
+    headless::setMinimizes(true);
+    int any = 0;
+    program.window = reinterpret_cast<WindowHandle>(&any); // any handle
     if (c.withGame) {
         pauseMenuWithAGame();
     } else {
@@ -240,8 +231,7 @@ TEST_P(MinimizeTest, APortThatMinimizesKeepsTheProgramAndTheGamePaused)
         input.MenuCursor[Playing] = 1;
         stroke(kEnter);
     }
-    EXPECT_EQ(minimizeCalls, 1) << c.what;
-    EXPECT_EQ(minimizedWindow, program.window) << c.what;
+    EXPECT_EQ(headless::minimizedCount(), 1u) << c.what;
     EXPECT_EQ(program.Running, 1) << c.what;
     EXPECT_EQ(game.paused, 1) << c.what;
     EXPECT_EQ(game.gameRunning != 0, c.withGame) << c.what;
@@ -260,12 +250,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, MinimizeTest,
 
 TEST_F(FrontEnd, APortThatCannotMinimizeSuspendsTheGameAsTheDeviceDid)
 {
-    setMinimizeWindowHandler([](WindowHandle) { return false; });
+    headless::setMinimizes(false);
     pauseMenuWithAGame();
     tap(100, 140);
     EXPECT_EQ(program.Running, 0);
+    EXPECT_EQ(headless::minimizedCount(), 0u);
     EXPECT_TRUE(std::filesystem::exists(folder / "mvemra.dat"));
-    setMinimizeWindowHandler(nullptr);
 }
 
 } // namespace

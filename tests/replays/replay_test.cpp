@@ -1,10 +1,12 @@
 // The replay file: events survive a round trip in their packed form, hostile files are
 // refused with a reason and never played, and a replay that does not follow the program
 // is caught where it parts from it.
+#include "app/watch.h"
 #include "base/byte_order.h"
 #include "base/replay.h"
 #include "headless/replay_player.h"
 #include "headless/runner.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -330,25 +332,29 @@ TEST(ReplayPlayer, AWindowSentAwayIsPartOfTheReplay)
     RunnerOptions options;
     options.dataDir = folder.string();
     options.recordPath = (folder / "run.vbr").string();
-    static int minimized = 0;
-    minimized = 0;
-    setMinimizeWindowHandler([](WindowHandle) {
-        ++minimized;
-        return true;
-    });
+    options.windowMinimizes = true;
     std::ostringstream out;
     std::ostringstream err;
     const int code = runScript(options, commands, out, err);
-    setMinimizeWindowHandler(nullptr);
     ASSERT_EQ(code, 0) << err.str();
-    ASSERT_EQ(minimized, 1) << "the script did not reach Minimize";
+    ASSERT_EQ(headless::minimizedCount(), 1u) << "the script did not reach Minimize";
 
     std::ifstream file(options.recordPath, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
                                      std::istreambuf_iterator<char>()};
     const ReplayVerdict verdict = playReplay(bytes);
     EXPECT_EQ(verdict.status, ReplayVerdict::Ok) << verdict.reason;
-    EXPECT_EQ(minimized, 1) << "playing back sent a window away";
+    // Watched on a port that can minimize, the replay sends no window away.
+    headless::reset();
+    headless::setModulePath((folder / "vemraball").string());
+    headless::setMinimizes(true);
+    std::string reason;
+    ASSERT_TRUE(watch::begin(bytes, &reason)) << reason;
+    for (int i = 0; i < 1000000 && watch::advance(); ++i)
+        headless::advanceClock(16);
+    EXPECT_EQ(watch::desyncReason(), "");
+    EXPECT_EQ(headless::minimizedCount(), 0u) << "playing back sent a window away";
+    headless::reset();
     // Every pass up to the deactivation was played: the program did not end at Minimize.
     const std::string state = out.str();
     const size_t at = state.find("\"frame\":");

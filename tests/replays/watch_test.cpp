@@ -1,17 +1,21 @@
-// Watching a replay in the program's window: paced by the real clock at the speed the
-// watcher chose, every recorded pass played and shown, the watcher's keys taken, and
-// nothing written to the player's files.
+// Watching a replay in the program's window: its game, paced by the real clock at the
+// speed the watcher chose, the passes before it played at once and not drawn, the
+// watcher's keys taken, and nothing written to the player's files.
 #include "app/app.h"
+#include "app/replay_driver.h"
 #include "app/replay_keeper.h"
+#include "app/session.h"
 #include "app/watch.h"
 #include "base/replay.h"
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
+#include "game/game.h"
 #include "headless/replay_player.h"
 #include "headless/runner.h"
 #include "headless/state_json.h"
 #include "platform/device.h"
 #include "platform/headless/headless.h"
+#include "program/program.h"
 
 #include <gtest/gtest.h>
 
@@ -102,28 +106,109 @@ class Watching : public ::testing::Test {
     std::vector<uint8_t> bytes_;
 };
 
-TEST_F(Watching, PlaysEveryPassAtThePaceItWasPlayedAndWritesNothing)
+/** What a replay's passes show, played through the driver with every frame drawn: each
+ *  pass's frame and the game's clock, and whether a game was in play. */
+struct PassView {
+    uint64_t frame = 0;
+    uint32_t tick = 0;
+    bool inPlay = false;
+};
+std::vector<PassView> everyPass(const std::vector<uint8_t>& bytes)
+{
+    replay::Replay r;
+    EXPECT_EQ(replay::decode(bytes.data(), bytes.size(), &r, nullptr), replay::ReadError::None);
+    std::vector<PassView> views;
+    driver::ReplayDriver player(r);
+    for (size_t k = 0; k < r.segments.size(); ++k) {
+        if (player.startRun(k)) {
+            while (player.passAhead()) {
+                player.pass();
+                views.push_back(
+                    {frameHash(headless::presentedFrame()), program.clock.tick,
+                     frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0});
+            }
+        }
+        std::string reason;
+        EXPECT_TRUE(player.endRun(&reason)) << reason;
+    }
+    return views;
+}
+
+TEST_F(Watching, PlaysTheGameFromItsFirstPassInPlayToItsNameAtThePaceItWasPlayed)
 {
     const auto before = files();
     const ReplayVerdict verdict = playReplay(bytes_);
     ASSERT_EQ(verdict.status, ReplayVerdict::Ok);
     headless::reset();
     headless::setModulePath((folder_ / "vemraball").string());
+    const std::vector<PassView> views = everyPass(bytes_);
+    ASSERT_EQ(views.size(), verdict.passes);
+    headless::reset();
+    headless::setModulePath((folder_ / "vemraball").string());
 
     std::string reason;
     ASSERT_TRUE(watch::begin(bytes_, &reason)) << reason;
+    const watch::Span span = watch::shown();
+    // The Intro and the menus come before the game; its name entry ends before the session.
+    ASSERT_TRUE(span.ended);
+    ASSERT_GT(span.from, 100u);
+    ASSERT_LT(span.to + 1, verdict.passes);
+    EXPECT_TRUE(views[span.from].inPlay);
+    EXPECT_FALSE(views[span.from - 1].inPlay);
+    EXPECT_GE(span.from, verdict.gameStartPass);
+    EXPECT_GT(span.to, verdict.gameEndPass); // the name entry after the game's end
+    const uint64_t presentsBefore = headless::presentCount();
+
     const uint32_t took = watchToTheEnd(4);
     EXPECT_FALSE(watch::watching());
-    EXPECT_EQ(watch::passesPlayed(), verdict.passes);
     EXPECT_EQ(watch::desyncReason(), "");
+    EXPECT_EQ(watch::passesPlayed(), span.to + 1);
+    // At 1x every frame of the game is shown, and only those: the last one is the replay's.
+    EXPECT_EQ(watch::framesShown(), span.to - span.from + 1);
+    EXPECT_EQ(headless::presentCount() - presentsBefore, span.to - span.from + 1);
     ASSERT_NE(headless::presentedFrame(), nullptr);
-    EXPECT_EQ(frameHash(headless::presentedFrame()), verdict.frameHash);
+    EXPECT_EQ(frameHash(headless::presentedFrame()), views[span.to].frame);
     EXPECT_EQ(files(), before);
-    // As long as the run took when it was recorded, then the last frame stays 1.5 s.
-    const uint32_t span = recordedSpan(bytes_);
-    ASSERT_GT(span, 20000u);
-    EXPECT_GT(took, span * 95 / 100 + 1500);
-    EXPECT_LT(took, span * 105 / 100 + 1500);
+    // As long as the game took when it was recorded, then the last frame stays 1.5 s.
+    const uint32_t game = views[span.to].tick - views[span.from].tick;
+    ASSERT_GT(game, 20000u);
+    EXPECT_GT(took, game * 95 / 100 + 1500);
+    EXPECT_LT(took, game * 105 / 100 + 1500);
+}
+
+/** Every committed replay, watched at 8x: it shows its game's span, ends where the span
+ *  ends with the replay's own frame there, and parts nowhere from this program. A game
+ *  suspended and resumed in a later run is shown across both runs. */
+TEST_F(Watching, EveryCommittedReplayShowsItsGameToItsEnd)
+{
+    struct Case {
+        const char* file;
+        bool ended;
+    };
+    for (const Case c :
+         {Case{"short.vbr", true}, Case{"resumed.vbr", false}, Case{"resumed_ended.vbr", true}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<uint8_t> bytes = readFile(fs::path(VEMRA_REPLAY_FIXTURES) / c.file);
+        headless::reset();
+        headless::setModulePath((folder_ / "vemraball").string());
+        const std::vector<PassView> views = everyPass(bytes);
+        headless::reset();
+        headless::setModulePath((folder_ / "vemraball").string());
+        std::string reason;
+        ASSERT_TRUE(watch::begin(bytes, &reason)) << reason;
+        const watch::Span span = watch::shown();
+        EXPECT_EQ(span.ended, c.ended);
+        ASSERT_LT(span.to, views.size());
+        EXPECT_TRUE(views[span.from].inPlay);
+        if (!c.ended) EXPECT_EQ(span.to + 1, views.size()); // to the end of the recording
+        headless::postMessage(kMsgKeyDown, '4', 0);         // 8x
+        watchToTheEnd(4);
+        EXPECT_EQ(watch::speed(), 8);
+        EXPECT_EQ(watch::desyncReason(), "");
+        EXPECT_EQ(watch::passesPlayed(), span.to + 1);
+        ASSERT_NE(headless::presentedFrame(), nullptr);
+        EXPECT_EQ(frameHash(headless::presentedFrame()), views[span.to].frame);
+    }
 }
 
 TEST_F(Watching, TheWatchersKeysSpeedUpPauseAndEndIt)
@@ -159,6 +244,50 @@ TEST_F(Watching, TheWatchersKeysSpeedUpPauseAndEndIt)
     EXPECT_FALSE(watch::advance());
     EXPECT_FALSE(watch::watching());
     EXPECT_LT(watch::passesPlayed(), 656u);
+}
+
+/** What the entry is told to show around the game's picture (the window's title, the
+ *  page): the replay's name and score, its speed, paused, the end of its game, the end. */
+TEST_F(Watching, TheEntryHearsWhatIsWatchedWheneverItChanges)
+{
+    std::vector<watch::Status> told;
+    session::Entry entry;
+    entry.context = &told;
+    entry.watchState = [](void* context, const watch::Status& status) {
+        static_cast<std::vector<watch::Status>*>(context)->push_back(status);
+    };
+    session::Session cycle(entry);
+    std::string reason;
+    ASSERT_TRUE(cycle.watch(bytes_, session::After::End, &reason)) << reason;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].watching);
+    EXPECT_EQ(told[0].name, "JJ");
+    EXPECT_EQ(told[0].score, 31833u);
+    EXPECT_EQ(told[0].speed, 1);
+    EXPECT_FALSE(told[0].paused);
+    EXPECT_FALSE(told[0].ended);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(cycle.advance());
+        headless::advanceClock(4);
+    }
+    EXPECT_EQ(told.size(), 1u) << "nothing changed";
+    headless::postMessage(kMsgKeyDown, '3', 0);
+    ASSERT_TRUE(cycle.advance());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].speed, 4);
+    headless::postMessage(kMsgKeyDown, ' ', 0);
+    ASSERT_TRUE(cycle.advance());
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_TRUE(told[2].paused);
+    headless::postMessage(kMsgKeyDown, 'P', 0);
+    for (int i = 0; i < 1000000 && cycle.advance(); ++i)
+        headless::advanceClock(4);
+    ASSERT_EQ(told.size(), 6u);
+    EXPECT_FALSE(told[3].paused);
+    EXPECT_TRUE(told[4].ended);
+    EXPECT_EQ(told[4].speed, 4);
+    EXPECT_FALSE(told[5].watching);
+    EXPECT_TRUE(cycle.lastWatchPlayed());
 }
 
 TEST_F(Watching, RefusesWhatIsNotAReplayOfThisBuild)
@@ -235,24 +364,28 @@ TEST_F(Watching, ARowWithAKeptRunEndsTheRunForItAndTheNextRunReturnsThere)
  *  replay after its name entry, the same bytes as the kept last game, with the name. */
 TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
 {
-    static int started = 0;
-    static std::vector<std::pair<std::vector<uint8_t>, std::string>> finished;
-    started = 0;
-    finished.clear();
-    keeper::Listener listener;
-    listener.gameStarted = [] { ++started; };
-    listener.gameFinished = [](const std::vector<uint8_t>& replay, const std::string& name) {
-        finished.emplace_back(replay, name);
+    struct Heard {
+        int started = 0;
+        std::vector<std::pair<std::vector<uint8_t>, std::string>> finished;
+    } heard;
+    // What an entry gives for its runs (session.h): the board's client is the context.
+    ProgramHooks hooks;
+    hooks.context = &heard;
+    hooks.gameStarted = [](void* context) { ++static_cast<Heard*>(context)->started; };
+    hooks.gameFinished = [](void* context, const std::vector<uint8_t>& replay,
+                            const std::string& name) {
+        static_cast<Heard*>(context)->finished.emplace_back(replay, name);
     };
-    keeper::setListener(listener);
+    int& started = heard.started;
+    auto& finished = heard.finished;
     fs::remove(folder_ / "svemra.dat"); // the player's first start: the default table
     RunnerOptions options;
     options.dataDir = folder_.string();
     options.startTick = 5000;
     options.recordPath = (folder_ / "session.vbr").string();
     std::ostringstream out, err;
+    options.hooks = hooks;
     const int code = runScript(options, commandsOf(wholeGameScript() + "frames 30\n"), out, err);
-    keeper::setListener({});
     ASSERT_EQ(code, 0) << err.str();
     EXPECT_EQ(started, 1);
     ASSERT_EQ(finished.size(), 1u);
@@ -263,10 +396,11 @@ TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
     EXPECT_EQ(run.name, "JJ");
     EXPECT_EQ(run.score, 31833u);
 
-    // Played back, nothing is told.
-    keeper::setListener(listener);
-    EXPECT_EQ(playReplay(finished[0].first).status, ReplayVerdict::Ok);
-    keeper::setListener({});
+    // Played back with the same hooks, nothing is told.
+    std::string reason;
+    ASSERT_TRUE(watch::begin(finished[0].first, &reason, hooks)) << reason;
+    watchToTheEnd(4);
+    EXPECT_EQ(watch::desyncReason(), "");
     EXPECT_EQ(started, 1);
     EXPECT_EQ(finished.size(), 1u);
 }
@@ -276,7 +410,7 @@ TEST_F(Watching, TheKeeperTellsItsListenerOfEachNewGameAndOfItsFinalReplay)
 TEST_F(Watching, ADroppedReplayEndsTheRunForItAndOtherFilesAreIgnored)
 {
     std::string dropped;
-    ASSERT_FALSE(device::takeDroppedFile(&dropped));
+    ASSERT_FALSE(takeDroppedReplay(&dropped));
     RunnerOptions options;
     options.dataDir = folder_.string();
     const std::string start = "frames 3\nkey-down 13\nframes 1\nkey-up 13\nframes 1\n"
@@ -296,9 +430,9 @@ TEST_F(Watching, ADroppedReplayEndsTheRunForItAndOtherFilesAreIgnored)
     ASSERT_EQ(states.size(), 1u) << out.str();
     EXPECT_NE(states[0].find("\"gameRunning\":true"), std::string::npos) << states[0];
     EXPECT_TRUE(fs::exists(folder_ / "mvemra.dat")); // the game waits for the next start
-    ASSERT_TRUE(device::takeDroppedFile(&dropped));
+    ASSERT_TRUE(takeDroppedReplay(&dropped));
     EXPECT_EQ(dropped, "/tmp/runs/Best.VBR");
-    EXPECT_FALSE(device::takeDroppedFile(&dropped));
+    EXPECT_FALSE(takeDroppedReplay(&dropped));
 }
 
 } // namespace

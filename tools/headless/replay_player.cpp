@@ -2,66 +2,15 @@
 #include "headless/replay_player.h"
 
 #include "app/app.h"
+#include "app/replay_driver.h"
 #include "app/replay_keeper.h"
 #include "base/json_writer.h"
 #include "base/replay.h"
-#include "frontend/high_scores.h"
-#include "frontend/input.h"
-#include "frontend/screen_mode.h"
-#include "game/game.h"
-#include "gfx2d/font.h"
-#include "headless/game_identity.h"
 #include "headless/state_json.h"
-#include "platform/door.h"
 #include "platform/headless/headless.h"
 
 #include <algorithm>
 #include <ostream>
-
-namespace {
-
-constexpr const char* kSuspendFile = "mvemra.dat";
-
-std::string nameOf(const HighScoreEntry& entry)
-{
-    std::string name;
-    for (int i = 0; i < 3 && entry.name[i] != 0; ++i)
-        name += glyphCharacter(entry.name[i]);
-    return name;
-}
-
-const char* desyncText(door::Desync desync)
-{
-    switch (desync) {
-    case door::Desync::TickExpected: return "a tick reading";
-    case door::Desync::PassExpected: return "a pass of the main loop";
-    case door::Desync::FileExpected: return "a data file";
-    case door::Desync::Exhausted: return "more input";
-    case door::Desync::None: break;
-    }
-    return "nothing";
-}
-
-std::vector<uint8_t> bytesOf(const std::map<std::string, std::vector<uint8_t>>& files,
-                             const char* name, bool* present)
-{
-    const auto it = files.find(name);
-    *present = it != files.end();
-    return *present ? it->second : std::vector<uint8_t>{};
-}
-
-/** The game's time so far: the time of the game that ended, or of the one running. */
-uint32_t gameTimeNow(bool ended)
-{
-    if (ended && game.gameRunning == 0) return highScores.lastGameTime;
-    if (game.gameRunning == 0) return 0;
-    const uint32_t now = game.paused != 0 ? game.pauseStartTick : program.clock.tick;
-    // A new game that waits for its first start has no time yet.
-    const auto time = static_cast<int32_t>(now - game.gameStartTick);
-    return time > 0 ? static_cast<uint32_t>(time) : 0;
-}
-
-} // namespace
 
 std::string ReplayVerdict::jsonLine() const
 {
@@ -122,6 +71,13 @@ struct FramesDrawnAgain {
     ~FramesDrawnAgain() { setFramesDrawn(true); }
 };
 
+/** Each run starts on a fresh backend, the program file in a folder of its own. */
+void resetBackend()
+{
+    headless::reset();
+    headless::setModulePath("/replay/vemraball-headless");
+}
+
 } // namespace
 
 ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
@@ -138,7 +94,6 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
     if (!passesFitTheClock(r, &verdict.reason)) return verdict;
 
     const auto fail = [&verdict](const std::string& reason) {
-        door::stopPlayback();
         verdict.status = ReplayVerdict::Malformed;
         verdict.reason = reason;
         verdict.ended = false;
@@ -148,72 +103,33 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
     };
 
     keeper::setMode(keeper::Mode::Off);
-    GameIdentity identity(r.simulationVersion);
-    std::vector<uint8_t> suspended; // what the run before left in the suspend file
-    bool suspendedLeft = false;
+    driver::ReplayDriver player(r);
     for (size_t k = 0; k < r.segments.size(); ++k) {
-        const std::string segment = "run " + std::to_string(k + 1);
-        renewWorld();
-        headless::reset();
-        headless::setModulePath("/replay/vemraball-headless");
-        door::startPlayback(r.segments[k]);
-        uint32_t gamesEnded = 0;
-        bool inNameEntry = false;
         // A pass changes the same world whether its frame is drawn or not: only the last
         // frame of each run needs drawing, for its hash and for the run after it.
         const uint64_t lastPass = passesOf(r.segments[k]) - 1;
         FramesDrawnAgain drawnAgain;
-        if (appStart()) {
-            bool present = false;
-            identity.startRun(r.segments[k], game.gameRunning != 0,
-                              bytesOf(door::readFiles(), kSuspendFile, &present));
-            uint32_t gamesStarted = highScores.gamesStarted;
-            for (uint64_t pass = 0; program.Running != 0 && door::passAhead(); ++pass) {
+        if (player.startRun(k, resetBackend)) {
+            for (uint64_t pass = 0; player.passAhead(); ++pass) {
                 setFramesDrawn(frames == Frames::Every || pass == lastPass);
-                mainLoopPass();
-                ++verdict.passes;
-                identity.passDone(highScores.gamesStarted != gamesStarted,
-                                  highScores.gamesEnded != gamesEnded);
-                gamesStarted = highScores.gamesStarted;
-                if (highScores.gamesEnded != gamesEnded) {
-                    gamesEnded = highScores.gamesEnded;
-                    verdict.ended = true;
-                    verdict.score = highScores.lastGameTime;
-                    verdict.name.clear();
-                }
-                const bool nameEntry = frontend.ScreenMode == NameEntry;
-                if (inNameEntry && !nameEntry && verdict.ended) {
-                    // Entering the name highlights the row it took on the High Scores
-                    // screen (also a name kept when the program ended during the entry).
-                    const int row = highScoresRowOf(input.MenuCursor[HighScores]);
-                    if (row >= 0 && row < 10) verdict.name = nameOf(highScores.table[row]);
-                }
-                inNameEntry = nameEntry;
+                player.pass();
             }
-            verdict.gameTime = gameTimeNow(verdict.ended);
+            verdict.gameTime = player.gameTimeNow();
         }
-        // What the run asked for after its last recorded pass (its shutdown) is not input.
-        const door::Desync desync = door::desync();
-        if (program.Running == 0) endMainLoop();
-        shutdown();
-        if (desync != door::Desync::None)
-            return fail(segment + " does not follow this program: at pass " +
-                        std::to_string(door::playedPasses()) + " it asked for " +
-                        desyncText(desync));
-        // A run that resumes a game starts from the file the run before it left.
-        bool resumedFrom = false;
-        const std::vector<uint8_t> read = bytesOf(door::readFiles(), kSuspendFile, &resumedFrom);
-        if (k == 0 && resumedFrom)
-            return fail("the replay starts from a suspended game whose start it does not hold");
-        if (k > 0 && (!suspendedLeft || read != suspended))
-            return fail(segment + " resumes a game that " + "run " + std::to_string(k) +
-                        " did not suspend");
-        suspended = bytesOf(door::writtenFiles(), kSuspendFile, &suspendedLeft);
+        std::string reason;
+        if (!player.endRun(&reason)) {
+            verdict.passes = player.passes();
+            return fail(reason);
+        }
         if (const uint16_t* frame = headless::presentedFrame())
             verdict.frameHash = frameHash(frame);
-        door::stopPlayback();
     }
+    verdict.passes = player.passes();
+    verdict.ended = player.rule().ended();
+    verdict.score = player.rule().score();
+    verdict.name = player.rule().name();
     verdict.status = ReplayVerdict::Ok;
+    const GameIdentity& identity = player.identity();
     if (verdict.ended && identity.lastEndedGame()) {
         verdict.game = Sha256::hex(*identity.lastEndedGame());
         verdict.gameStartPass = identity.lastEndedStart();

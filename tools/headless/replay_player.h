@@ -30,7 +30,7 @@ struct ReplayVerdict {
     uint32_t gameTime = 0;  ///< the game's own clock at the end, in ms
     uint64_t frameHash = 0; ///< FNV-1a 64 of the last frame's 240 x 320 565 pixels
     uint32_t version = 0;   ///< the simulation version the replay was made by
-    /** The identity of the game the score comes from (headless/game_identity.h), in 64
+    /** The identity of the game the score comes from (app/game_identity.h), in 64
      *  hexadecimal digits; empty unless a game ended. */
     std::string game;
     /** The passes (counted over all runs from 0) that started and ended that game. */

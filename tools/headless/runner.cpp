@@ -188,17 +188,46 @@ int runScript(const RunnerOptions& options, const std::vector<RunnerCommand>& co
     headless::reset();
     headless::setTick(options.startTick);
     headless::failNextWindow(options.failWindow);
+    headless::setMinimizes(options.windowMinimizes);
     std::string folder = options.dataDir.empty() ? "." : options.dataDir;
     if (folder.back() != '/') folder += '/';
     headless::setModulePath(folder + "vemraball-headless");
 
-    Run run(commands, out, err);
-    headless::setPassHook([&run] { run.beginPass(); });
+    // The script's next commands run at the start of every pass; the games are told to the
+    // options' hooks.
+    struct Context {
+        Run run;
+        const ProgramHooks& owner;
+    } context{Run(commands, out, err), options.hooks};
+    Run& run = context.run;
+    ProgramHooks hooks;
+    hooks.context = &context;
+    hooks.passStarting = [](void* c) { static_cast<Context*>(c)->run.beginPass(); };
+    if (options.hooks.gameStarted != nullptr) {
+        hooks.gameStarted = [](void* c) {
+            const ProgramHooks& owner = static_cast<Context*>(c)->owner;
+            owner.gameStarted(owner.context);
+        };
+    }
+    if (options.hooks.gameFinished != nullptr) {
+        hooks.gameFinished = [](void* c, const std::vector<uint8_t>& replay,
+                                const std::string& name) {
+            const ProgramHooks& owner = static_cast<Context*>(c)->owner;
+            owner.gameFinished(owner.context, replay, name);
+        };
+    }
     const bool recording = !options.recordPath.empty();
     keeper::setMode(recording ? keeper::Mode::Keep : keeper::Mode::Off);
-    appMain(0);
+    appMain(0, hooks);
     keeper::setMode(keeper::Mode::Off);
-    headless::setPassHook(nullptr);
+    // The run's own part goes with the run; the shell's answers stay until the world is
+    // renewed (a port asks for the bindings between runs).
+    ProgramHooks left = programHooks();
+    left.context = nullptr;
+    left.passStarting = nullptr;
+    left.gameStarted = nullptr;
+    left.gameFinished = nullptr;
+    registerHooks(left);
     if (run.passes() == 0) return 1;
     if (recording) {
         const std::vector<uint8_t> bytes = keeper::replayOfThisRun();

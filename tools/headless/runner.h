@@ -14,6 +14,8 @@
  *  Blank lines and lines starting with '#' are skipped. */
 #pragma once
 
+#include "platform/hooks.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -47,8 +49,12 @@ bool parseScript(std::istream& in, std::vector<RunnerCommand>* commands, std::st
 struct RunnerOptions {
     std::string dataDir = ".";
     uint32_t startTick = 1000;
-    bool failWindow = false; ///< the window cannot be created (tests of a failed start)
-    std::string recordPath;  ///< when set, the session's replay is written there
+    bool failWindow = false;      ///< the window cannot be created (tests of a failed start)
+    bool windowMinimizes = false; ///< the port can send its window away (tests of Minimize)
+    std::string recordPath;       ///< when set, the session's replay is written there
+    /** The games of the run are told to these (hooks.h: gameStarted, gameFinished, with
+     *  their context), as an entry's client of the online board hears of them. */
+    ProgramHooks hooks;
 };
 
 /** Runs the game under the script. Returns 0, or 1 when start-up failed (or the replay

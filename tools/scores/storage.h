@@ -45,7 +45,7 @@ struct NewRun {
     std::string frameHash;
     uint32_t version = 0;
     Digest replayDigest{};
-    /** The identity of the game the replay plays (headless/game_identity.h): two runs with
+    /** The identity of the game the replay plays (app/game_identity.h): two runs with
      *  the same identity are the same game, whatever their bytes, names or menus. */
     Digest gameDigest{};
     std::string replay;            ///< the bytes as submitted

@@ -45,9 +45,10 @@ std::vector<double> playOnce(long passes)
     headless::reset();
     headless::setTick(5000);
     headless::setModulePath("/tmp/vemra-frame-timer");
-    headless::setPassHook([] { headless::advanceClock(33); });
+    ProgramHooks hooks;
+    hooks.passStarting = [](void*) { headless::advanceClock(33); };
     std::vector<double> micros;
-    if (!appStart()) return micros;
+    if (!appStart(hooks)) return micros;
 
     // Into a running game: the Intro ends, Play Game, the carousel turns, New Game, resume.
     auto run = [](int n) {

@@ -1,11 +1,13 @@
 /** @file headless.cpp  The scripted backend: no window system, no audio hardware. The
  *  device layer keeps real frame memory and a real message queue, so that a run of the
  *  game under it behaves as on the desktop, minus the pixels reaching a screen; this port
- *  adds a virtual clock, a hook that runs the script once per pass and a log of what the
+ *  adds a virtual clock, the program's passStarting hook (hooks.h) at every pass, which
+ *  runs a script's next commands, and a log of what the
  *  sound device was asked to play. */
 #include "platform/headless/headless.h"
 
 #include "platform/device.h"
+#include "platform/hooks.h"
 #include "platform/port.h"
 
 namespace {
@@ -14,7 +16,8 @@ struct Backend {
     uint32_t tick = 1000;
     std::string modulePath = "./vemraball-headless";
     bool failWindow = false;
-    std::function<void()> hook;
+    bool minimizes = false;
+    uint32_t minimized = 0;
     uint32_t waveDevices = 1;
     std::vector<headless::SoundEvent> soundLog;
 };
@@ -35,7 +38,8 @@ void reset()
     Backend& b = backend();
     b.tick = 1000;
     b.failWindow = false;
-    b.hook = nullptr;
+    b.minimizes = false;
+    b.minimized = 0;
     b.waveDevices = 1;
     b.soundLog.clear();
 }
@@ -51,7 +55,8 @@ void postMessage(uint32_t message, uint32_t wparam, uint32_t lparam)
 }
 
 size_t queuedMessages() { return device::queuedMessages(); }
-void setPassHook(std::function<void()> hook) { backend().hook = std::move(hook); }
+void setMinimizes(bool minimizes) { backend().minimizes = minimizes; }
+uint32_t minimizedCount() { return backend().minimized; }
 WindowHandle window() { return device::window(); }
 void failNextWindow(bool fail) { backend().failWindow = fail; }
 
@@ -78,8 +83,20 @@ namespace port {
 
 void pumpEvents()
 {
+    const ProgramHooks& hooks = programHooks();
+    if (hooks.passStarting != nullptr) hooks.passStarting(hooks.context);
+}
+
+bool handToRunningCopy(const std::string& /*path*/, long* /*holder*/) { return false; }
+
+bool hasFeature(Feature feature) { return feature == Feature::Minimize && backend().minimizes; }
+
+bool minimizeWindow()
+{
     Backend& b = backend();
-    if (b.hook) b.hook();
+    if (!b.minimizes) return false;
+    ++b.minimized;
+    return true;
 }
 
 void presentFrame(const uint16_t* /*pixels*/) {}
@@ -91,6 +108,7 @@ std::string programPath() { return backend().modulePath; }
 bool openWindow(const char* /*title*/, bool /*visible*/) { return !backend().failWindow; }
 void closeWindow() {}
 void showWindow(bool /*visible*/) {}
+void setWindowTitle(const char* /*title*/) {}
 
 uint32_t audioDeviceCount() { return backend().waveDevices; }
 bool audioOpen(int /*deviceId*/, uint32_t /*samplesPerSec*/, int /*bitsPerSample*/) { return true; }

@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,8 @@ namespace headless {
 constexpr int kWidth = 240;
 constexpr int kHeight = 320;
 
-/** Forgets the window, the queue, the display, the sound device and the hook; the
- *  clock goes back to 1000 ms. */
+/** Forgets the window, the queue, the display and the sound device, and that the window
+ *  can be minimized; the clock goes back to 1000 ms. */
 void reset();
 
 void setTick(uint32_t tick);
@@ -30,8 +29,11 @@ void setModulePath(const std::string& path);
 void postMessage(uint32_t message, uint32_t wparam, uint32_t lparam);
 size_t queuedMessages();
 
-/** Called at the start of every peekMessage, i.e. once per pass of the main loop. */
-void setPassHook(std::function<void()> hook);
+/** Whether the port can send its window away (port::Feature::Minimize; no at first), and
+ *  how often it was asked to. The program's passStarting hook (hooks.h) runs at the start
+ *  of every peekMessage, i.e. once per pass of the main loop. */
+void setMinimizes(bool minimizes);
+uint32_t minimizedCount();
 
 WindowHandle window();
 /** Makes the next createWindow fail (to test a failed start). */

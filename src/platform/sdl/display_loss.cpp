@@ -18,8 +18,11 @@ namespace sdlbackend {
 
 namespace {
 
-/** Never returns: Xlib would exit() when it did. Runs on the game's own thread, between
- *  or inside the passes of its loop, where the game's state is whole. */
+/** Never returns: Xlib would exit() when it did. So what the game keeps is kept here,
+ *  inside Xlib's callback, and not by the loop later: there is no later moment (Xlib gives
+ *  no way back into the loop, and anything drawn or asked of the window system now would
+ *  call this again). It runs on the game's own thread, between or inside the passes of its
+ *  loop, where the game's state is whole, and keeps it with files only. */
 int onDisplayLost(Display* /*display*/)
 {
     constexpr char kNote[] =

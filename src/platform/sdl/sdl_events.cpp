@@ -195,6 +195,7 @@ void pumpEvents()
     }
     b.controls.update(SDL_GetTicks64());
     comeForwardWhenAsked(b.window.get());
+    takeHandedFiles();
 }
 
 void closeControllers()

@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_state.h"
 
 #include "platform/sdl/display_loss.h"
+#include "platform/sdl/single_instance.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -32,17 +33,6 @@ void shutDownSdl()
     b.videoReady = false;
     b.audioReady = false;
     SDL_Quit();
-}
-
-/** The pause menu's Minimize on the desktop: the window goes to the task bar and the
- *  program runs on (the minimized window pauses a running game, desktop_controls.h). */
-bool minimizeGameWindow(WindowHandle window)
-{
-    Backend& b = backend();
-    if (window == nullptr || window != device::window() || !b.window || b.window->sdl == nullptr)
-        return false;
-    SDL_MinimizeWindow(b.window->sdl.get());
-    return true;
 }
 
 } // namespace
@@ -81,7 +71,6 @@ bool startVideo()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     b.videoReady = true;
     watchDisplayConnection();
-    setMinimizeWindowHandler(minimizeGameWindow);
     // Controllers are welcome but not needed; those already plugged in arrive as
     // device-added events.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -106,6 +95,30 @@ using sdlbackend::backend;
 // --- the port -----------------------------------------------------------------
 
 uint32_t port::ticks() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+
+bool port::handToRunningCopy(const std::string& path, long* holder)
+{
+    return sdlbackend::handToRunningCopy(path, holder);
+}
+
+bool port::hasFeature(Feature feature)
+{
+    switch (feature) {
+    case Feature::Minimize:
+    case Feature::FullScreen: return true;
+    }
+    return false;
+}
+
+/** The pause menu's Minimize on the desktop: the window goes to the task bar and the
+ *  program runs on (the minimized window pauses a running game, desktop_controls.h). */
+bool port::minimizeWindow()
+{
+    Backend& b = backend();
+    if (device::window() == nullptr || !b.window || b.window->sdl == nullptr) return false;
+    SDL_MinimizeWindow(b.window->sdl.get());
+    return true;
+}
 
 std::string port::programPath()
 {

@@ -329,6 +329,12 @@ void closeWindow()
     sdlbackend::resetEventState(nullptr);
 }
 
+void setWindowTitle(const char* title)
+{
+    Backend& b = backend();
+    if (b.window && b.window->sdl != nullptr) SDL_SetWindowTitle(b.window->sdl.get(), title);
+}
+
 void showWindow(bool visible)
 {
     Backend& b = backend();

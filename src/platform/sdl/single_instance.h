@@ -7,8 +7,15 @@
  *  copy that holds it to bring its window to the front, or, where it cannot ask, says that
  *  the game is already running; its own window is refused, so it ends without touching
  *  the data files. Where the lock cannot be taken for another reason (a file system
- *  without locks), the game runs as before. */
+ *  without locks), the game runs as before.
+ *
+ *  The copy that holds the lock also listens on "vemraball.sock" in its data folder (a Unix
+ *  socket only its user may use): `vemraball --watch FILE` started meanwhile hands it the
+ *  file's path, and the running copy takes it as a file dropped on its window; the later
+ *  start then ends. Both ends check that the other is a process of the same user. */
 #pragma once
+
+#include <string>
 
 namespace sdlbackend {
 
@@ -22,5 +29,14 @@ bool claimSingleInstance();
 /** Once per pass of the loop: when a later copy asked for it, the window is restored if
  *  it was minimized and raised to the front. */
 void comeForwardWhenAsked(Window* window);
+
+/** Once per pass of the loop: the paths that later copies handed over, each given to the
+ *  device as a file dropped on the window. */
+void takeHandedFiles();
+
+/** A later copy: hands `path` (made absolute) to the copy that holds the lock; true when
+ *  that copy took it (and *holder names it). False when no copy runs for this data folder
+ *  or it cannot be reached. */
+bool handToRunningCopy(const std::string& path, long* holder);
 
 } // namespace sdlbackend

@@ -9,6 +9,7 @@
  *   webAudio*             the wave-output device on Web Audio
  *   webProgramState       tells the page that the program runs or has ended
  *   webGame*              tells the page of each game started and finished
+ *   webWatchState         tells the page what is being watched (Module.onWatchState)
  *
  * What it adds to Module for the page (web/site/vemraball-page.js):
  *   Module.webStorage     loads the data folder from IndexedDB, tells when writes settled
@@ -396,6 +397,19 @@ mergeInto(LibraryManager.library, {
 
   /** A game runs unpaused on the play screen (1) or no longer (0): the page's onPlayState
    *  hears of it. */
+  /** What is being watched (web.h's watchState): the page's onWatchState hears of it as
+   *  {watching, name, score, speed, paused, ended}, to show around the canvas that this is
+   *  a replay. */
+  webWatchState: function(watching, name, score, speed, paused, ended) {
+    try {
+      if (Module['onWatchState']) {
+        Module['onWatchState']({watching: watching !== 0, name: UTF8ToString(name),
+                                score: score >>> 0, speed: speed, paused: paused !== 0,
+                                ended: ended !== 0});
+      }
+    } catch (e) { err('onWatchState: ' + e); }
+  },
+
   webPlayState: function(playing) {
     try {
       if (Module['onPlayState']) Module['onPlayState'](playing !== 0);

@@ -12,12 +12,9 @@ namespace web {
  *  is no window). A stylus move right behind another one replaces it. */
 void post(uint32_t message, uint32_t wparam, uint32_t lparam);
 
-/** What the backend calls when the page is hidden while the program runs, right after it
- *  has posted the window's deactivation: the entry file runs passes of the main loop until
- *  the program has ended (the game is suspended to its file), because a hidden page gets no
- *  more animation frames and may be killed at any time. */
-using EndNowHandler = void (*)();
-void setEndNowHandler(EndNowHandler handler);
+/* When the page is hidden while the program runs, the backend posts the window's
+ * deactivation and calls the program's endNow hook (platform/hooks.h): the program ends
+ * before the page's event returns. */
 
 /** Tell the page that the program now runs / has ended. After the end the page waits for
  *  the files to reach storage, releases the game to other tabs and shows its cover. */
@@ -30,6 +27,13 @@ void programEnded();
  *  the game made the table, else empty. */
 void gameStarted();
 void gameFinished(const uint8_t* replay, size_t size, const char* name);
+
+/** Tell the page what is being watched, whenever it changes: whether a replay plays, the
+ *  name entered after its game (or empty), its game's time as the table stores it (0 when
+ *  none ended), the speed (1, 2, 4, 8), whether it is paused, and whether its game's last
+ *  frame has been shown (watching ends a moment later). */
+void watchState(bool watching, const char* name, uint32_t score, int speed, bool paused,
+                bool ended);
 
 /** Tell the page whether a game now runs unpaused on the play screen (the page listens for
  *  game controllers elsewhere, and there only once it has seen one). */

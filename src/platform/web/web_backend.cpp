@@ -9,6 +9,7 @@
  *  written through to IndexedDB by the same JavaScript. The page's lifecycle (hidden,
  *  shown again) is the device's activation. */
 #include "platform/device.h"
+#include "platform/hooks.h"
 
 #include "platform/pixel565.h"
 #include "platform/port.h"
@@ -36,6 +37,8 @@ void webAudioClose();
 void webProgramState(int running);
 void webGameStarted();
 void webPlayState(int playing);
+void webWatchState(int watching, const char* name, uint32_t score, int speed, int paused,
+                   int ended);
 void webGameFinished(const uint8_t* replay, uint32_t size, const char* name);
 }
 
@@ -52,7 +55,6 @@ struct Backend {
     bool installed = false;
     bool held[256] = {};     // keys down, released for the game when the page loses the focus
     bool escapeDown = false; // Escape pressed in this page; its release ends the program
-    web::EndNowHandler endNow = nullptr;
     uint8_t rgba[kWidth * kHeight * 4] = {};
     uint16_t shown[kWidth * kHeight] = {}; // the frame on the canvas
     uint32_t uploads = 0; // frames put on the canvas (a frame equal to the last one is not)
@@ -186,13 +188,16 @@ void post(uint32_t message, uint32_t wparam, uint32_t lparam)
     device::post(message, wparam, lparam);
 }
 
-void setEndNowHandler(EndNowHandler handler) { backend().endNow = handler; }
-
 void programStarted() { webProgramState(1); }
 void programEnded() { webProgramState(0); }
 
 void gameStarted() { webGameStarted(); }
 void playing(bool inPlay) { webPlayState(inPlay ? 1 : 0); }
+
+void watchState(bool watching, const char* name, uint32_t score, int speed, bool paused, bool ended)
+{
+    webWatchState(watching ? 1 : 0, name, score, speed, paused ? 1 : 0, ended ? 1 : 0);
+}
 
 void gameFinished(const uint8_t* replay, size_t size, const char* name)
 {
@@ -229,12 +234,16 @@ EMSCRIPTEN_KEEPALIVE int web_bound_key(int action)
     }
 }
 
-/** The page was hidden: the device's deactivation, handled before this returns. */
+/** The page was hidden: the device's deactivation, handled before this returns. The
+ *  program acts inside this event, not in a later frame: a hidden page gets no animation
+ *  frames, its timers are held back, and the browser may freeze or discard it at any time
+ *  after the event, so the game must be suspended to its file by then. */
 EMSCRIPTEN_KEEPALIVE void web_page_hidden()
 {
     if (device::window() == nullptr) return;
     web::post(kMsgActivate, 0, 0);
-    if (backend().endNow != nullptr) backend().endNow();
+    const ProgramHooks& hooks = programHooks();
+    if (hooks.endNow != nullptr) hooks.endNow(hooks.context);
 }
 
 /** The last frame handed over by GXEndDraw (240 x 320 pixels of 5-6-5, row-major), and
@@ -289,6 +298,13 @@ bool openWindow(const char* /*title*/, bool /*visible*/)
 
 void closeWindow() {}
 void showWindow(bool /*visible*/) {}
+// What the page shows around the canvas it hears from the entry (web::watchState).
+void setWindowTitle(const char* /*title*/) {}
+
+// A page cannot send itself away, and its full screen is the page's (its own button).
+bool hasFeature(Feature /*feature*/) { return false; }
+bool handToRunningCopy(const std::string& /*path*/, long* /*holder*/) { return false; }
+bool minimizeWindow() { return false; }
 
 uint32_t audioDeviceCount() { return webAudioAvailable() != 0 ? 1 : 0; }
 

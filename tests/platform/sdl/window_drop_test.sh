@@ -2,8 +2,9 @@
 # A replay file dropped on the desktop game's real window (openbox on a virtual X server;
 # the file is dropped through the XDND protocol, as a file manager drops it, since xdotool
 # cannot): a game is running when a committed replay is dropped; the run ends as at a
-# close (the game is kept), the replay plays in the window to its last frame, exactly as
-# the headless runner draws that frame, then the program starts again and resumes the game
+# close (the game is kept), the replay's game plays in the window to the end of its name
+# entry, exactly as the headless runner draws that frame, then the program starts again and
+# resumes the game
 # kept. Watching writes nothing of the replay into the data files: the high-score table is
 # the one before the drop. A file that is not a replay is let go: the program goes on.
 # Usage: window_drop_test.sh vemraball vemraball-headless vemra-window-reference
@@ -29,12 +30,14 @@ for tool in import convert compare od md5sum; do
 done
 . "$(dirname "$0")/window_lib.sh"
 
-# The replay's last frame, as the runner draws it at the end of the session it was
-# recorded from (the script names its own start tick).
+# The replay's last frame shown, as the runner draws it in the session it was recorded
+# from (the script names its own start tick): watching ends with the game's name entry,
+# at the pass that takes the session's last Enter (Done).
 start_tick=$(sed -n 's/^#start-tick //p' "$session" | head -n 1)
+done_line=$(grep -n '^key-down 13$' "$session" | tail -n 1 | cut -d: -f1)
 {
-    cat "$session"
-    printf 'screenshot %s/ref/last.png\n' "$work"
+    head -n "$done_line" "$session"
+    printf 'frames 1\nscreenshot %s/ref/last.png\n' "$work"
 } >"$work/last.script"
 printf 'frames 600\nscreenshot %s/ref/main.png\n' "$work" >"$work/main.script"
 table() { bytes "$settings" 0 80; }
@@ -82,7 +85,7 @@ kept_at_close() { [ -f "$suspended" ] && [ -f "$settings" ]; }
 wait_until 60 "the running game was not kept when the replay was dropped" kept_at_close
 before=$(table)
 next_window "$wid" "no window shows the replay"
-# At its own pace (1x): the high-score table it ends on stays a few seconds.
+# At its own pace (1x): the high-score table it ends on, the name entered, stays a moment.
 wait_until 120 "the window does not show the replay's last frame" shows_now last
 [ "$(table)" = "$before" ] || fail "watching changed the high-score table: $(table)"
 

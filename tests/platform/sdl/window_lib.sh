@@ -132,12 +132,12 @@ start_game() {
 }
 game_window_found() {
     kill -0 "$game_pid" 2>/dev/null || fail "run $run: the game ended before its window showed"
-    wid=$(xdotool search --onlyvisible --name '^Vemra Ball$' 2>/dev/null | head -n 1)
+    wid=$(xdotool search --onlyvisible --name '^Vemra Ball' 2>/dev/null | head -n 1)
     [ -n "$wid" ] || return 1
     # SDL may replace its first window while it sets up the renderer: take a window only
     # once it is still the one found a moment later.
     sleep 0.3
-    again=$(xdotool search --onlyvisible --name '^Vemra Ball$' 2>/dev/null | head -n 1)
+    again=$(xdotool search --onlyvisible --name '^Vemra Ball' 2>/dev/null | head -n 1)
     if [ "$again" != "$wid" ] || ! xdotool getwindowgeometry "$wid" >/dev/null 2>&1; then
         wid=
         return 1

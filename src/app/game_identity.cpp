@@ -1,5 +1,5 @@
 /** @file game_identity.cpp  The identity of a replay's game (game_identity.h). */
-#include "headless/game_identity.h"
+#include "app/game_identity.h"
 
 #include "base/random.h"
 #include "program/world.h"
