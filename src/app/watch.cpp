@@ -103,15 +103,6 @@ void onLiveMessage(void* /*context*/, const Message& message)
     }
 }
 
-uint64_t passesOf(const replay::Segment& segment)
-{
-    uint64_t passes = 0;
-    replay::SegmentReader reader(segment);
-    for (replay::Event e; reader.next(&e);)
-        passes += e.kind == replay::Event::Pass;
-    return passes;
-}
-
 bool playingUnpaused()
 {
     return frontend.ScreenMode == Playing && game.gameRunning != 0 && game.paused == 0;
@@ -279,7 +270,7 @@ bool begin(const std::vector<uint8_t>& bytes, std::string* reason, const Program
     }
     uint64_t end = 0;
     for (const replay::Segment& segment : w.replay.segments)
-        w.runEnds.push_back(end += passesOf(segment));
+        w.runEnds.push_back(end += replay::passesOf(segment));
     w.player.emplace(w.replay);
     if (!startSegment(0)) {
         if (reason != nullptr) *reason = "the program did not start";

@@ -483,4 +483,13 @@ bool fromLinkText(const std::string& text, std::vector<uint8_t>* bytes)
     return true;
 }
 
+uint64_t passesOf(const Segment& segment)
+{
+    uint64_t passes = 0;
+    SegmentReader reader(segment);
+    for (Event e; reader.next(&e);)
+        passes += e.kind == Event::Pass;
+    return passes;
+}
+
 } // namespace replay

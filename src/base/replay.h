@@ -101,6 +101,9 @@ class SegmentReader {
     uint32_t dueTick_ = 0;
 };
 
+/** The passes of the main loop a segment that decode() has checked holds. */
+uint64_t passesOf(const Segment& segment);
+
 /** What the recording program knew of the result when it saved the replay; shown to a
  *  player before the replay is played, never trusted by a check (which plays it). */
 struct Summary {

@@ -23,19 +23,6 @@ std::string ReplayVerdict::jsonLine() const
     return json.text();
 }
 
-namespace {
-
-uint64_t passesOf(const replay::Segment& segment)
-{
-    uint64_t passes = 0;
-    replay::SegmentReader reader(segment);
-    for (replay::Event e; reader.next(&e);)
-        passes += e.kind == replay::Event::Pass;
-    return passes;
-}
-
-} // namespace
-
 bool passesFitTheClock(const replay::Replay& r, std::string* reason)
 {
     for (size_t k = 0; k < r.segments.size(); ++k) {
@@ -107,7 +94,7 @@ ReplayVerdict playReplay(const std::vector<uint8_t>& bytes, Frames frames)
     for (size_t k = 0; k < r.segments.size(); ++k) {
         // A pass changes the same world whether its frame is drawn or not: only the last
         // frame of each run needs drawing, for its hash and for the run after it.
-        const uint64_t lastPass = passesOf(r.segments[k]) - 1;
+        const uint64_t lastPass = replay::passesOf(r.segments[k]) - 1;
         FramesDrawnAgain drawnAgain;
         if (player.startRun(k, resetBackend)) {
             for (uint64_t pass = 0; player.passAhead(); ++pass) {
