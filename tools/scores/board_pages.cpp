@@ -196,7 +196,7 @@ std::string boardPage(const BoardView& view, const std::vector<BoardRow>& rows)
                 "</a></td><td class=\"time\">" + escape(timeText(row.score)) +
                 "</td><td class=\"note\">" + (row.timed ? "timed" : "untimed") +
                 "</td><td class=\"when\">" + timeElement(row.submittedMs) +
-                "</td><td><a class=\"watch\" href=\"runs/" + id + "/watch\">Watch</a></td></tr>\n";
+                "</td><td><a class=\"watch\" href=\"./#run=" + id + "\">Watch</a></td></tr>\n";
     }
     if (shown == 0) {
         html += "<tr><td class=\"empty\" colspan=\"6\">";
@@ -237,8 +237,8 @@ std::string runPage(const RunRow& run, int64_t rank, int boardRows, int64_t maxO
     std::string html = open("Run " + id + ": " + run.name, "../");
     html += "<h1>Run " + id + ": <span class=\"name\">" + escape(run.name) + "</span> " +
             escape(timeText(run.score)) + "</h1>\n";
-    html += "<div class=\"actions\"><a class=\"watch large\" href=\"" + id +
-            "/watch\">Watch</a><a href=\"../api/runs/" + id +
+    html += "<div class=\"actions\"><a class=\"watch large\" href=\"../#run=" + id +
+            "\">Watch</a><a href=\"../api/runs/" + id +
             "/replay\" download>Download "
             "its replay</a> <span class=\"muted\">(vemraball-run-" +
             id + ".vbr, " + number(run.replayBytes) + " bytes)</span></div>\n";
