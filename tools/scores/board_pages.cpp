@@ -82,7 +82,8 @@ std::string timeElement(int64_t ms)
 /** The head of a page and its header, up to the main content. */
 std::string open(std::string_view title, std::string_view up)
 {
-    const std::string u(up);
+    // At the root an empty address would be the page itself: "./" is the game's page.
+    const std::string u = up.empty() ? std::string("./") : std::string(up);
     std::string html = "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<meta name=\"color-scheme\" content=\"dark\">\n"

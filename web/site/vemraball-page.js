@@ -13,13 +13,16 @@
  */
 
 import { boardStorage } from './page-storage.js';
-import { endLoading, fit, layout, setUpDisplay, showLoading, showNotice, showWatching } from './page-display.js';
+import { endLoading, fit, layout, noticeShown, setUpDisplay, showLoading, showNotice,
+         showWatching } from './page-display.js';
 import { ACTIONS, PAD_KEYS, onPlayState, programEnded, setUpInput, watchPads } from './page-input.js';
 import { coverShown, hideCover, offerLastReplay, replayReady, setUpCover, showCover,
          watchPending } from './page-cover.js';
 import * as board from './page-board.js';
 
 const LOCK_NAME = 'vemraball-game';
+const ELSEWHERE = 'Vemra Ball is running in another tab or window. ' +
+                  'It starts here as soon as that one stops.';
 const canvas = document.getElementById('screen');
 
 /** The page's state, which its modules read. */
@@ -49,13 +52,12 @@ function acquire() {
     const hold = () => new Promise((release) => {
       waiting = null;
       releaseLock = release;
-      showNotice(null);
+      if (noticeShown() === ELSEWHERE) showNotice(null);
       granted();
     });
     navigator.locks.request(LOCK_NAME, { ifAvailable: true }, (lock) => {
       if (lock) return hold();
-      showNotice('Vemra Ball is running in another tab or window. ' +
-                 'It starts here as soon as that one stops.');
+      showNotice(ELSEWHERE);
       waiting = new AbortController();
       return navigator.locks.request(LOCK_NAME, { signal: waiting.signal }, hold)
         .catch((error) => {

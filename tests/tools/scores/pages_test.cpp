@@ -247,6 +247,22 @@ TEST_F(Pages, RunPagesShowTheRunAndWatchLeadsToTheGamesPage)
     ASSERT_TRUE(sent && sent->status == 201);
     const json run = json::parse(get("/api/runs/1")->body);
 
+    // The pages' header leads to the game's page, the server's root, from each depth.
+    for (const auto& [path, root] :
+         std::vector<std::pair<std::string, std::string>>{{"/board", "./"},
+                                                          {"/board?timed=false", "./"},
+                                                          {"/runs/1", "../"},
+                                                          {"/runs/9", "../"},
+                                                          {"/board?limit=x", "./"}}) {
+        const auto r = get(path);
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->body.find("<a class=\"site\" href=\"" + root + "\">"), std::string::npos)
+            << path << ":\n"
+            << r->body;
+        EXPECT_NE(r->body.find("<a href=\"" + root + "\">Play the game</a>"), std::string::npos)
+            << path;
+    }
+
     const auto page = get("/runs/1");
     expectStrictPage(page, 200);
     const std::string name = run["name"];
