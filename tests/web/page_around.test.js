@@ -164,14 +164,17 @@ test('a static host: no board link and no question to a board; the last game is 
  * frame had been put on the canvas when it was (recorded in the page from its start).
  */
 function recordLoading() {
-  window.loadingSeen = { texts: [], hiddenAtFrame: null, shownAtStart: null };
+  window.loadingSeen = { texts: [], times: [], hiddenAtFrame: null, shownAtStart: null };
   new MutationObserver(() => {
     const seen = window.loadingSeen;
     const bar = document.getElementById('loading');
     const text = document.getElementById('loading-text');
     if (!bar || !text) return;
     if (seen.shownAtStart === null) seen.shownAtStart = !bar.hidden;
-    if (seen.texts[seen.texts.length - 1] !== text.textContent) seen.texts.push(text.textContent);
+    if (seen.texts[seen.texts.length - 1] !== text.textContent) {
+      seen.texts.push(text.textContent);
+      seen.times.push(performance.now());
+    }
     if (bar.hidden && seen.hiddenAtFrame === null) {
       seen.hiddenAtFrame = performance.getEntriesByName('vemra-first-frame').length > 0;
     }
@@ -207,9 +210,14 @@ for (const offer of [['br', 'gzip'], []]) {
       assert.ok(percents.length >= 4, `progress in steps: ${JSON.stringify(seen.texts)}`);
       assert.ok(percents.every((p, i) => i === 0 || p >= percents[i - 1]), 'never back');
       assert.equal(percents[percents.length - 1], 100, 'the whole module counted');
-      // The page fetched the module once (its own fetch took the preload's answer).
-      assert.equal(await page.evaluate(() => performance.getEntriesByType('resource')
-        .filter((e) => e.name.endsWith('/vemraball.wasm')).length), 1);
+      // The page fetched the module once (its own fetch took the preload's answer), and the
+      // count came to its whole only once the last byte was there (not at the compressed
+      // size's worth).
+      const fetched = await page.evaluate(() => performance.getEntriesByType('resource')
+        .filter((e) => e.name.endsWith('/vemraball.wasm')).map((e) => e.responseEnd));
+      assert.equal(fetched.length, 1);
+      const whole = seen.times[seen.texts.indexOf('Loading… 100 %')];
+      assert.ok(whole >= fetched[0] - 5, `100 % at ${whole} ms, the last byte at ${fetched[0]} ms`);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();
