@@ -276,6 +276,12 @@ export function noticeShown() {
 /** Lays the page out now and whenever the window, its orientation or its pixel density
  *  changes (a move to a screen of another density, or a zoom). */
 export function setUpDisplay() {
+  // A link of the controls clicked with the mouse lets the focus go, so that the game's
+  // Enter (Fire) does not follow it again.
+  help.addEventListener('click', (event) => {
+    const link = event.target instanceof Element ? event.target.closest('a') : null;
+    if (link && event.detail > 0) setTimeout(() => link.blur(), 0);
+  });
   window.addEventListener('resize', layout);
   window.addEventListener('orientationchange', layout);
   const watchRatio = () => {
