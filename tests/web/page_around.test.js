@@ -37,6 +37,12 @@ function readmeControls() {
   return rows;
 }
 
+/** Waits until the page has laid its controls out (a moment after its start). */
+function helpPlaced(page) {
+  return page.waitForFunction(() => document.getElementById('help').dataset.placed === 'true',
+                              { timeout: h.LIMIT });
+}
+
 const overlap = (a, b) =>
   a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
 const inside = (a, width, height) =>
@@ -71,6 +77,7 @@ for (const shape of SHAPES) {
     try {
       const { page, errors } = await h.open(context, server.url, shape);
       await h.until(page, 'p.running');
+      await helpPlaced(page);
       let seen = await boxes(page);
       // The picture keeps its whole scale.
       assert.ok(Math.abs(seen.screen.width * shape.deviceScaleFactor - 240 * shape.scale) < 0.01,
@@ -135,6 +142,7 @@ test('a static host: no board link and no question to a board; the last game is 
     const before = server.requests.length;
     const { page, errors } = await h.open(context, server.url, h.DESKTOP);
     await h.until(page, 'p.running');
+    await helpPlaced(page);
     assert.equal(await page.$eval('#help', (e) => e.hidden), false);
     assert.equal(await page.$eval('#help-board', (e) => e.hidden), true);
     assert.equal(await page.$eval('#help-download', (e) => e.hidden), true, 'no game yet');

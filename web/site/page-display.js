@@ -19,6 +19,11 @@ const HELP_GAP = 24;
 const MARGIN = 12;
 const HELP_MIN = 230;
 const HELP_MAX = 360;
+/** The controls are laid out this long after the page's start (ms): not while the page
+ *  and the game's first frames are drawn on a fast load, which they would slow down (their
+ *  text is most of the page's), and soon enough to be read during a slow one. */
+const HELP_AFTER_MS = 500;
+let helpAllowed = false;
 /** The line that says a replay is being watched: its height and gap to the picture. */
 const LINE = 20;
 const LINE_GAP = 8;
@@ -181,7 +186,7 @@ function placeLine(left, top, width, align) {
  * when it stands beside the picture: the controls go below it.
  */
 function placeHelp(box, pageWidth, pageHeight, line) {
-  help.hidden = !desktop();
+  help.hidden = !helpAllowed || !desktop();
   if (help.hidden) return;
   const right = box.left + box.width;
   const side = pageWidth - right - HELP_GAP - MARGIN;
@@ -282,6 +287,11 @@ export function setUpDisplay() {
     const link = event.target instanceof Element ? event.target.closest('a') : null;
     if (link && event.detail > 0) setTimeout(() => link.blur(), 0);
   });
+  setTimeout(() => {
+    helpAllowed = true;
+    layout();
+    help.dataset.placed = 'true'; // (for tests: the controls are where they stay)
+  }, HELP_AFTER_MS);
   window.addEventListener('resize', layout);
   window.addEventListener('orientationchange', layout);
   const watchRatio = () => {

@@ -9,17 +9,20 @@
  *     backend puts on the canvas (its 'vemra-first-frame' mark) and the first lit frame
  *     (a frame with a pixel that is not black), on loopback and on emulated 3G
  *     (Chromium's "Fast 3G": 180 kB/s, 562.5 ms latency), each a first visit (median);
- *   - on loopback, the first lit frame of a warm load (the service worker holds the site,
- *     the compiled module is the browser's; median).
+ *   - on loopback, the first frame and the first lit frame of a warm load (the service
+ *     worker holds the site, the compiled module is the browser's; median).
+ * COLD=... and WARM=... set the number of loads (3 and 7 unless told).
  */
 'use strict';
 
 const path = require('node:path');
-const { PredefinedNetworkConditions } = require('puppeteer-core');
 const h = require('../../tests/web/harness.js');
+// puppeteer-core as the browser tests install it (tests/web, npm ci).
+const { PredefinedNetworkConditions } = require(require.resolve('puppeteer-core',
+  { paths: [path.join(__dirname, '..', '..', 'tests', 'web')] }));
 
-const COLD = 3;
-const WARM = 7;
+const COLD = Number(process.env.COLD || 3);
+const WARM = Number(process.env.WARM || 7);
 
 /** Runs in the page before its scripts: marks 'vemra-first-lit-frame' (as bench.js). */
 function markFirstLitFrame() {
@@ -109,11 +112,13 @@ async function main() {
       }
       const warm = sites.map(() => []);
       for (let i = 0; i < WARM; i++) {
-        for (let s = 0; s < sites.length; s++) warm[s].push((await load(contexts[s], servers[s].url, null)).lit);
+        for (let s = 0; s < sites.length; s++) warm[s].push(await load(contexts[s], servers[s].url, null));
       }
       for (let s = 0; s < sites.length; s++) {
-        console.log(`loopback warm loads ${sites[s]}: first lit frame median ` +
-                    `${ms(median(warm[s]))} (${warm[s].map((v) => v.toFixed(0)).join(' ')})`);
+        const lit = warm[s].map((x) => x.lit);
+        console.log(`loopback warm loads ${sites[s]}: first frame median ` +
+                    `${ms(median(warm[s].map((x) => x.frame)))}, first lit frame median ` +
+                    `${ms(median(lit))} (${lit.map((v) => v.toFixed(0)).join(' ')})`);
       }
     } finally {
       await Promise.all(contexts.map((c) => c.close()));
