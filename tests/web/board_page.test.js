@@ -197,7 +197,9 @@ test('the game\'s page served by the server links its board beside the game', as
   const { page, errors } = await h.open(context, server.url, h.DESKTOP);
   try {
     await h.until(page, 'p.running');
-    await page.waitForFunction(() => !document.getElementById('help-board').hidden,
+    // (The controls are laid out a moment after the page's start.)
+    await page.waitForFunction(() => !document.getElementById('help').hidden &&
+                                     !document.getElementById('help-board').hidden,
                                { timeout: h.LIMIT });
     await Promise.all([page.waitForNavigation(), page.click('#help-board')]);
     assert.equal(new URL(page.url()).pathname, '/board');

@@ -35,6 +35,7 @@ const boardSend = document.getElementById('board-send');
 const boardName = document.getElementById('board-name');
 const boardNameSaid = document.getElementById('board-name-said');
 const boardSending = document.getElementById('board-sending');
+const boardPage = document.getElementById('board-page');
 
 /** The page's state (vemraball-page.js). */
 let page = { ready: false, running: false, starting: false };
@@ -196,11 +197,13 @@ export function loadBoard() {
       if (!body || !Array.isArray(body.runs)) throw new Error('absent');
       showTop(body.runs.map(boardRun).filter((run) => run !== null));
       boardTop.closest('table').hidden = false;
+      boardPage.hidden = false;
       if (boardSaid.dataset.kind === 'board') setBoardSaid('', '');
     })
     .catch((error) => {
       if (load !== boardLoads) return;
       boardTop.closest('table').hidden = true;
+      boardPage.hidden = true;
       setBoardSaid(error.message === 'failed'
         ? 'The online board is unavailable right now.'
         : 'The online board is unavailable here.', 'board');
