@@ -184,6 +184,7 @@ function instantiateWasm(imports, receive) {
     if (!response.ok) throw new Error(`${WASM}: ${response.status}`);
     board.siteFileSeen(response);
     const bytes = readWithProgress(response.clone());
+    bytes.catch(() => { /* the compiled module's own failure is the one said */ });
     const streamed = WebAssembly.instantiateStreaming
       ? WebAssembly.instantiateStreaming(response, imports) : Promise.reject(new Error('none'));
     return streamed.catch(() => bytes.then((b) => WebAssembly.instantiate(b, imports)));
@@ -223,6 +224,7 @@ window.Module = {
   boardStorage: boardStorage,
   onRuntimeInitialized: () => {
     page.ready = true;
+    if (typeof PerformanceObserver !== 'function') endLoading(); // no marks to see
     board.moduleReady();
     start();
   },
