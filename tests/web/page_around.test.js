@@ -172,13 +172,15 @@ test('a static host: no board link and no question to a board; the last game is 
  * frame had been put on the canvas when it was (recorded in the page from its start).
  */
 function recordLoading() {
-  window.loadingSeen = { texts: [], times: [], hiddenAtFrame: null, shownAtStart: null };
+  window.loadingSeen = { texts: [], times: [], hiddenAtFrame: null, shownAtStart: null,
+                         displayed: false };
   new MutationObserver(() => {
     const seen = window.loadingSeen;
     const bar = document.getElementById('loading');
     const text = document.getElementById('loading-text');
     if (!bar || !text) return;
     if (seen.shownAtStart === null) seen.shownAtStart = !bar.hidden;
+    if (!bar.hidden && getComputedStyle(bar).display !== 'none') seen.displayed = true;
     if (seen.texts[seen.texts.length - 1] !== text.textContent) {
       seen.texts.push(text.textContent);
       seen.times.push(performance.now());
@@ -209,7 +211,8 @@ for (const offer of [['br', 'gzip'], []]) {
       await page.waitForFunction(() => window.loadingSeen.hiddenAtFrame !== null,
                                  { timeout: h.LIMIT });
       const seen = await page.evaluate(() => window.loadingSeen);
-      assert.equal(seen.shownAtStart, true, 'shown from the page\'s start');
+      assert.equal(seen.shownAtStart, true, 'there from the page\'s start');
+      assert.equal(seen.displayed, true, 'shown on a slow load');
       assert.equal(seen.hiddenAtFrame, true, 'hidden once the first frame is there');
       // The page's own text first, then the counts.
       assert.equal(seen.texts[0], 'Loading…');

@@ -4,8 +4,8 @@
  * For each site folder (the built site unless told; two folders are measured side by side,
  * load after load, in one run), in headless Chromium from the harness's static host (with
  * the build's compressed copies):
- *   - the time from navigation to the loading bar (the page's first contentful paint, when
- *     the page has one: the bar is the page's first content) and to the first frame the
+ *   - the time from navigation to the loading bar (the first animation frame that displays
+ *     it; none where the first frame came first) and to the first frame the
  *     backend puts on the canvas (its 'vemra-first-frame' mark) and the first lit frame
  *     (a frame with a pixel that is not black), on loopback and on emulated 3G
  *     (Chromium's "Fast 3G": 180 kB/s, 562.5 ms latency), each a first visit (median);
@@ -44,12 +44,28 @@ function markFirstLitFrame() {
   };
 }
 
+/** Runs in the page before its scripts: marks 'vemra-loading-shown' at the first animation
+ *  frame in which the loading bar is displayed. */
+function markLoadingShown() {
+  const check = () => {
+    const bar = document.getElementById('loading');
+    if (bar && bar.hidden) return;
+    if (bar && getComputedStyle(bar).display !== 'none') {
+      performance.mark('vemra-loading-shown');
+      return;
+    }
+    requestAnimationFrame(check);
+  };
+  requestAnimationFrame(check);
+}
+
 /** One load of `url` in `context`; resolves to its times (ms from navigation). */
 async function load(context, url, network) {
   const page = await context.newPage();
   try {
     await page.setViewport(h.DESKTOP);
     await page.evaluateOnNewDocument(markFirstLitFrame);
+    await page.evaluateOnNewDocument(markLoadingShown);
     if (network) await page.emulateNetworkConditions(network);
     await page.goto(url, { waitUntil: 'load', timeout: 120000 });
     await page.waitForFunction(
@@ -57,9 +73,8 @@ async function load(context, url, network) {
       { timeout: 120000, polling: 20 });
     return await page.evaluate(() => {
       const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? null;
-      const loading = document.getElementById('loading');
       return {
-        indicator: loading ? at('first-contentful-paint') : null,
+        indicator: at('vemra-loading-shown'),
         frame: at('vemra-first-frame'),
         lit: at('vemra-first-lit-frame'),
       };
