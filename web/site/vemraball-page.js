@@ -176,18 +176,39 @@ function readWithProgress(response) {
 /**
  * The module's instantiation (Emscripten's instantiateWasm): compiled as it streams in,
  * from the response itself (so the browser keeps its compiled code for the next load),
- * while a copy of the body counts the bytes; from those bytes where the host's type of
- * the file does not allow streaming.
+ * while a copy of the body counts the bytes for the loading bar (once it shows); from
+ * those bytes where the host's type of the file does not allow streaming.
  */
 function instantiateWasm(imports, receive) {
   wasmResponse.then((response) => {
     if (!response.ok) throw new Error(`${WASM}: ${response.status}`);
     board.siteFileSeen(response);
-    const bytes = readWithProgress(response.clone());
-    bytes.catch(() => { /* the compiled module's own failure is the one said */ });
+    const copy = response.clone();
+    let bytes = null;
+    const count = () => {
+      if (bytes) return bytes;
+      bytes = readWithProgress(copy);
+      bytes.catch(() => { /* the compiled module's own failure is the one said */ });
+      return bytes;
+    };
+    // The copy is read once the loading bar shows (a load of more than a blink, index.html):
+    // a fast load's bytes are not counted.
+    const root = document.documentElement;
+    const slow = new MutationObserver(() => {
+      if (root.classList.contains('slow-load')) { slow.disconnect(); count(); }
+    });
+    if (root.classList.contains('slow-load')) count();
+    else slow.observe(root, { attributes: true, attributeFilter: ['class'] });
     const streamed = WebAssembly.instantiateStreaming
       ? WebAssembly.instantiateStreaming(response, imports) : Promise.reject(new Error('none'));
-    return streamed.catch(() => bytes.then((b) => WebAssembly.instantiate(b, imports)));
+    return streamed.then((result) => {
+      slow.disconnect();
+      if (!bytes) copy.body?.cancel().catch(() => {});
+      return result;
+    }, () => {
+      slow.disconnect();
+      return count().then((b) => WebAssembly.instantiate(b, imports));
+    });
   }).then((result) => receive(result.instance, result.module), (error) => {
     console.warn(`the game's module could not be loaded: ${error}`);
     endLoading();
