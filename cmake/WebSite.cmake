@@ -1,7 +1,8 @@
 # cmake -DSITE_DIR=... -DPAGE_DIR=... -DICON_DIR=... -DGAME_JS=.../vemraball.js
 #       -DNODE=.../node -DPRECOMPRESS=.../precompress.js -P WebSite.cmake
 # Writes the static site: the page's files, the game's .js and .wasm, the icons, and the
-# service worker with the list of every file to keep offline. The worker's cache is named
+# service worker with the list of every file to keep offline. The page is told the
+# module's size (its loading bar's whole, where a host sends it compressed). The worker's cache is named
 # after a digest of all those files, so a new build replaces the players' copies. Last,
 # every file gets its brotli and gzip copies beside it (FILE.br, FILE.gz) for the hosts
 # that serve them; they are not in the worker's list (the browser asks for FILE and the
@@ -13,7 +14,9 @@ get_filename_component(_game_dir ${GAME_JS} DIRECTORY)
 get_filename_component(_game_name ${GAME_JS} NAME_WE)
 # The page's script is vemraball-page.js and the modules it imports (page-*.js).
 file(GLOB _page_scripts ${PAGE_DIR}/*.js)
-file(COPY ${PAGE_DIR}/index.html ${PAGE_DIR}/style.css ${_page_scripts}
+file(SIZE ${_game_dir}/${_game_name}.wasm VEMRA_WASM_BYTES)
+configure_file(${PAGE_DIR}/index.html ${SITE_DIR}/index.html @ONLY)
+file(COPY ${PAGE_DIR}/style.css ${_page_scripts}
           ${PAGE_DIR}/manifest.webmanifest ${GAME_JS} ${_game_dir}/${_game_name}.wasm
      DESTINATION ${SITE_DIR})
 file(GLOB _icons ${ICON_DIR}/*.png)

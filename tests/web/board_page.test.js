@@ -3,8 +3,10 @@
  * (/runs/ID) in Chromium, from the real server (VEMRA_SCORES_SERVER) serving the built site,
  * with real runs (the replays that the scores fixture records, VEMRA_TEST_REPLAYS): the page
  * shows the board with no script and no refusal of its policy, a row's Watch link opens the
- * game's page watching that run to its end, the run's page leads there too, and once the
- * game's service worker holds the site the server's pages are still the server's.
+ * game's page watching that run to its end (#run=ID), the run's page leads there too, as
+ * does the older Watch address (/runs/ID/watch); the game's page links the board once the
+ * server answered; and once the game's service worker holds the site the server's pages
+ * are still the server's.
  */
 'use strict';
 
@@ -123,7 +125,9 @@ test('the board page lists the runs, and a row\'s Watch plays its run in the gam
     const watchStyle = await page.$eval('a.watch', (a) => getComputedStyle(a).borderTopStyle);
     assert.equal(watchStyle, 'solid');
 
-    // The first row's Watch: the game's page plays that run.
+    // The first row's Watch: the game's page plays that run, by its number.
+    assert.equal(await page.$eval('tbody tr:first-child a.watch', (a) => a.getAttribute('href')),
+                 `./#run=${best[0].id}`);
     await Promise.all([page.waitForNavigation(), page.click('tbody tr:first-child a.watch')]);
     assert.equal(new URL(page.url()).pathname, '/');
     await h.until(page, 'p.watching && p.running');
@@ -173,10 +177,37 @@ test('a run\'s page shows its facts and leads to watching it; the game\'s servic
     await page.goto(`${server.url}runs/${run.id}`, { waitUntil: 'load' });
     await Promise.all([page.waitForNavigation(), page.click('a.watch')]);
     await h.until(page, 'p.watching && p.running');
+    assert.equal(new URL(page.url()).pathname, '/');
+    // The older Watch address still leads to the game's page watching the run.
+    await page.goto(`${server.url}runs/${runs[2].id}/watch`, { waitUntil: 'load' });
+    assert.equal(new URL(page.url()).pathname, '/');
+    await h.until(page, 'p.watching && p.running');
     // Back on the board from the game's page: the server's page again.
     await page.goto(`${server.url}board?timed=false`, { waitUntil: 'load' });
     assert.equal(await page.$eval('h1', (e) => e.textContent), 'The online board');
     assert.equal((await rows(page)).length, runs.length);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the game\'s page served by the server links its board beside the game', async () => {
+  const context = await browser.createBrowserContext();
+  const { page, errors } = await h.open(context, server.url, h.DESKTOP);
+  try {
+    await h.until(page, 'p.running');
+    // (The controls are laid out a moment after the page's start.)
+    await page.waitForFunction(() => !document.getElementById('help').hidden &&
+                                     !document.getElementById('help-board').hidden,
+                               { timeout: h.LIMIT });
+    await Promise.all([page.waitForNavigation(), page.click('#help-board')]);
+    assert.equal(new URL(page.url()).pathname, '/board');
+    assert.equal(await page.$eval('h1', (e) => e.textContent), 'The online board');
+    // And back: the board's header leads to the game.
+    await Promise.all([page.waitForNavigation(), page.click('header a.site')]);
+    assert.equal(new URL(page.url()).pathname, '/');
+    await h.until(page, 'p.running');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

@@ -190,6 +190,9 @@ test('a game sent from the page is on the board with the game\'s time and plays 
     await toCover(on.page);
     await setUpBoard(on.page, true, 'Snd');
     await pageUntil(on.page, () => document.querySelector('#board-top td.empty') !== null);
+    // The board's own page is linked beside its lists.
+    assert.deepEqual(await on.page.$eval('#board-page', (a) => [a.hidden, a.getAttribute('href')]),
+                     [false, 'board']);
     await toCover(off.page);
     await setUpBoard(off.page, false);
     await coverIntoGame(on.page);
@@ -350,6 +353,7 @@ test('served without the server, the board says so and the game plays on; a fini
     await setUpBoard(page, true, 'Sta');
     await pageUntil(page, () => /unavailable here/.test(
       document.getElementById('board-said').textContent));
+    assert.equal(await page.$eval('#board-page', (a) => a.hidden), true, 'no dead link');
     await page.evaluate(() => Module.onGameFinished(new Uint8Array([1, 2, 3]), 'XY'));
     await pageUntil(page, () => /1 game waits to be sent/.test(
       document.getElementById('board-sending').textContent));

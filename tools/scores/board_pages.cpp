@@ -82,7 +82,8 @@ std::string timeElement(int64_t ms)
 /** The head of a page and its header, up to the main content. */
 std::string open(std::string_view title, std::string_view up)
 {
-    const std::string u(up);
+    // At the root an empty address would be the page itself: "./" is the game's page.
+    const std::string u = up.empty() ? std::string("./") : std::string(up);
     std::string html = "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<meta name=\"color-scheme\" content=\"dark\">\n"
@@ -196,7 +197,7 @@ std::string boardPage(const BoardView& view, const std::vector<BoardRow>& rows)
                 "</a></td><td class=\"time\">" + escape(timeText(row.score)) +
                 "</td><td class=\"note\">" + (row.timed ? "timed" : "untimed") +
                 "</td><td class=\"when\">" + timeElement(row.submittedMs) +
-                "</td><td><a class=\"watch\" href=\"runs/" + id + "/watch\">Watch</a></td></tr>\n";
+                "</td><td><a class=\"watch\" href=\"./#run=" + id + "\">Watch</a></td></tr>\n";
     }
     if (shown == 0) {
         html += "<tr><td class=\"empty\" colspan=\"6\">";
@@ -237,8 +238,8 @@ std::string runPage(const RunRow& run, int64_t rank, int boardRows, int64_t maxO
     std::string html = open("Run " + id + ": " + run.name, "../");
     html += "<h1>Run " + id + ": <span class=\"name\">" + escape(run.name) + "</span> " +
             escape(timeText(run.score)) + "</h1>\n";
-    html += "<div class=\"actions\"><a class=\"watch large\" href=\"" + id +
-            "/watch\">Watch</a><a href=\"../api/runs/" + id +
+    html += "<div class=\"actions\"><a class=\"watch large\" href=\"../#run=" + id +
+            "\">Watch</a><a href=\"../api/runs/" + id +
             "/replay\" download>Download "
             "its replay</a> <span class=\"muted\">(vemraball-run-" +
             id + ".vbr, " + number(run.replayBytes) + " bytes)</span></div>\n";

@@ -1018,6 +1018,8 @@ void ScoreServer::getFile(const HttpRequest& req, const HttpReply& reply)
     res.fileOffset = 0;
     res.fileLength = size;
     res.headers.emplace_back("Accept-Ranges", "bytes");
+    // The game's page learns from its files that the board is beside it (and links to it).
+    res.headers.emplace_back("Vemraball-Board", "board");
     if (ranged) {
         bool unsatisfiable = false;
         const auto one = oneRange(*range, size, &unsatisfiable);

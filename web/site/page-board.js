@@ -4,7 +4,10 @@
  * The cover shows the best timed runs and the runs this browser sent, each with a button
  * that plays its replay through the same path as a replay file. The board is asked for
  * once the player has opened it (remembered), so a page served without the server asks
- * for nothing.
+ * for nothing. The server marks the site's files it serves (Vemraball-Board): on such a
+ * page the board is asked for once as it opens, and the server's own board page
+ * (./board) is linked beside the game once it has answered. A run's link (#run=ID, as
+ * the board's pages give) plays that run as the page opens.
  *
  * The sending of the games is the module's board client (board_client.h, the same policy
  * as the desktop's): with "Send my games to the online board" on, a new game asks for a
@@ -15,7 +18,10 @@
  */
 
 import { KEYS, readText, writeText } from './page-storage.js';
-import { newString, watchNext } from './page-cover.js';
+import { isRunId, newString, watchNext } from './page-cover.js';
+import { timeText } from './page-display.js';
+
+export { timeText };
 
 const BOARD_API = 'api/';
 const BOARD_ROWS = 10;
@@ -29,19 +35,11 @@ const boardSend = document.getElementById('board-send');
 const boardName = document.getElementById('board-name');
 const boardNameSaid = document.getElementById('board-name-said');
 const boardSending = document.getElementById('board-sending');
+const boardPage = document.getElementById('board-page');
 
 /** The page's state (vemraball-page.js). */
 let page = { ready: false, running: false, starting: false };
 let clientReady = false; // the module's client has started
-
-/** The game's time text of `ms` milliseconds, as its tables show it (time_text.h):
- *  minutes, seconds and two-millisecond steps modulo 100, each a 16-bit field. */
-export function timeText(ms) {
-  const two = (n) => String(n).padStart(2, '0');
-  const value = Math.max(0, Math.floor(Number(ms) || 0));
-  return `${two(Math.floor(value / 60000) % 65536)}.${two(Math.floor(value / 1000) % 60)}.` +
-         two(Math.floor(value / 2) % 100);
-}
 
 /** One to three glyphs of the game's name grid: A-Z, a-z, 0-9, - _ . ! ? and space, as
  *  the server takes them. */
@@ -199,11 +197,13 @@ export function loadBoard() {
       if (!body || !Array.isArray(body.runs)) throw new Error('absent');
       showTop(body.runs.map(boardRun).filter((run) => run !== null));
       boardTop.closest('table').hidden = false;
+      boardPage.hidden = false;
       if (boardSaid.dataset.kind === 'board') setBoardSaid('', '');
     })
     .catch((error) => {
       if (load !== boardLoads) return;
       boardTop.closest('table').hidden = true;
+      boardPage.hidden = true;
       setBoardSaid(error.message === 'failed'
         ? 'The online board is unavailable right now.'
         : 'The online board is unavailable here.', 'board');
@@ -220,20 +220,45 @@ function showBoardOpen(open) {
   boardBody.hidden = !open;
 }
 
+/** The replay of run `id` (isRunId) from the server: resolves to its bytes, rejects with
+ *  the answer's status (or the network's failure). */
+export function fetchRun(id) {
+  return fetch(`${BOARD_API}runs/${encodeURIComponent(id)}/replay`)
+    .then((response) => {
+      if (!response.ok) throw new Error(String(response.status));
+      return response.arrayBuffer();
+    })
+    .then((buffer) => new Uint8Array(buffer));
+}
+
+const helpBoard = document.getElementById('help-board');
+let serverAsked = false;
+
+/**
+ * The response of one of the site's files: where the score server serves the site (it
+ * says so in a header of its own, which static hosts do not send), the board's API is
+ * asked for once, and the link to the server's board page shows once it answered.
+ */
+export function siteFileSeen(response) {
+  if (serverAsked || !response || !response.headers.get('Vemraball-Board')) return;
+  serverAsked = true;
+  fetch(`${BOARD_API}board?limit=1`, { cache: 'no-store' })
+    .then((answer) => (answer.ok ? answer.json() : null))
+    .then((body) => {
+      if (body && Array.isArray(body.runs)) helpBoard.hidden = false;
+    }, () => { /* no board here now: no link */ });
+}
+
 /** Plays a run of the board: its replay is fetched and played as a replay file is. */
 function watchRun(id) {
   if (fetchingRun || page.running || page.starting) return;
   fetchingRun = true;
   setBoardSaid('Loading the run…', 'watch');
-  fetch(`${BOARD_API}runs/${encodeURIComponent(id)}/replay`)
-    .then((response) => {
-      if (!response.ok) throw new Error(String(response.status));
-      return response.arrayBuffer();
-    })
-    .then((buffer) => {
+  fetchRun(id)
+    .then((bytes) => {
       setBoardSaid('', '');
       if (page.running || page.starting) return;
-      watchNext({ bytes: new Uint8Array(buffer) });
+      watchNext({ bytes });
     }, () => setBoardSaid('That run could not be loaded.', 'watch'))
     .finally(() => { fetchingRun = false; });
 }
@@ -254,7 +279,7 @@ export function setUpBoard(state) {
   });
   document.getElementById('board-lists').addEventListener('click', (event) => {
     const button = event.target instanceof Element ? event.target.closest('button.watch') : null;
-    if (button && /^\d{1,19}$/.test(button.dataset.run)) watchRun(button.dataset.run);
+    if (button && isRunId(button.dataset.run)) watchRun(button.dataset.run);
   });
   // The choice to send games, and the board name.
   boardSend.addEventListener('change', () => {

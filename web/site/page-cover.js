@@ -1,10 +1,11 @@
 /**
  * @file page-cover.js  The cover, shown after the program has ended: the button that
  * starts it again, the keys that do, and the replays: the last game as a file and as a
- * link, and a replay link or file played in place of the game.
+ * link (on the cover, and on desktop browsers beside the game), and a replay link, a
+ * board run's link or a file played in place of the game.
  */
 
-import { noticeShown, showNotice } from './page-display.js';
+import { endLoading, noticeShown, showNotice } from './page-display.js';
 
 const cover = document.getElementById('cover');
 /** The page's state and its start (vemraball-page.js). */
@@ -22,6 +23,7 @@ function coverText() {
 }
 
 export function showCover() {
+  endLoading();
   continueButton.textContent = coverText();
   offerLastReplay();
   onShow();
@@ -33,19 +35,76 @@ export function showCover() {
  * Every game is recorded by the program into the data folder (replays/). The cover
  * offers the last one as a file and as a link; a link ("#replay=..." after the page's
  * address) or an opened .vbr file plays a replay in place of the game, after which the
- * cover shows again. Watching writes nothing to the player's files.
+ * cover shows again. A board run's link ("#run=ID", as the score server's board pages give)
+ * plays that run, its replay fetched from the server first. Watching writes nothing to
+ * the player's files.
  */
 const REPLAY_PREFIX = '#replay=';
+const RUN_PREFIX = '#run=';
 const replayDownload = document.getElementById('replay-download');
 const replayLinkButton = document.getElementById('replay-link');
 const replayFile = document.getElementById('replay-file');
 const replaySaid = document.getElementById('replay-said');
+const helpDownload = document.getElementById('help-download');
 let pendingReplay = null; // {link: text} or {bytes: Uint8Array}: played at the next start
+let pendingRun = null;    // the fetch of a run's replay, which the next start waits for
+let fetchRun = () => Promise.reject(new Error('no board'));
 let downloadUrl = null;
 
+/** A run's number as a link or a list gives it: 1 to 19 digits, not 0. */
+export function isRunId(text) {
+  return typeof text === 'string' && /^\d{1,19}$/.test(text) && !/^0+$/.test(text);
+}
+
+/** The replay the address names: {link} for a replay's link, {run} for a board run's. */
 function replayFromAddress() {
   const hash = window.location.hash;
-  return hash.startsWith(REPLAY_PREFIX) ? { link: hash.substring(REPLAY_PREFIX.length) } : null;
+  if (hash.startsWith(REPLAY_PREFIX)) return { link: hash.substring(REPLAY_PREFIX.length) };
+  if (hash.startsWith(RUN_PREFIX)) return { run: hash.substring(RUN_PREFIX.length) };
+  return null;
+}
+
+/** Says `text` over the page for a few seconds (unless another notice is up). */
+function sayForAWhile(text) {
+  if (noticeShown() !== null) return;
+  showNotice(text);
+  setTimeout(() => { if (noticeShown() === text) showNotice(null); }, 4000);
+}
+
+/** Takes the replay the address names, and the name off the address. A run's replay is
+ *  fetched (the next start waits for it); a run's name that is not a number, or a run
+ *  that cannot be had, is said, and the game starts as it would have. */
+function takeFromAddress() {
+  const replay = replayFromAddress();
+  if (replay === null || replay.run === undefined) {
+    pendingReplay = replay;
+    return;
+  }
+  history.replaceState(null, '', window.location.pathname + window.location.search);
+  pendingReplay = null;
+  let id = replay.run;
+  try { id = decodeURIComponent(id); } catch (e) { /* shown as it came */ }
+  if (!isRunId(id)) {
+    const shown = id.length > 24 ? `${id.slice(0, 24)}…` : id;
+    sayForAWhile(`The link names no run of the board ("${shown}": a run is a number). ` +
+                 'The game starts instead.');
+    return;
+  }
+  const fetching = fetchRun(id).then((bytes) => {
+    if (pendingRun === fetching) pendingReplay = { bytes };
+  }, (error) => {
+    sayForAWhile(`Run ${id} could not be loaded` +
+                 (/^\d+$/.test(error.message) ? ` (${error.message})` : '') +
+                 '. The game starts instead.');
+  }).finally(() => {
+    if (pendingRun === fetching) pendingRun = null;
+  });
+  pendingRun = fetching;
+}
+
+/** Resolves once the replay the address named is here (or could not be had). */
+export function replayReady() {
+  return pendingRun || Promise.resolve();
 }
 
 /** A copy of `text` in the module's memory, for its functions that take a C string;
@@ -67,10 +126,13 @@ function lastReplayLink() {
   }
 }
 
-function offerLastReplay() {
+/** Offers the last game kept (replays/last.vbr) as a file, on the cover and beside the
+ *  game, and as a link on the cover. */
+export function offerLastReplay() {
   const link = lastReplayLink();
   replayDownload.hidden = link === '';
   replayLinkButton.hidden = link === '';
+  helpDownload.hidden = link === '';
   replaySaid.textContent = '';
   if (downloadUrl) URL.revokeObjectURL(downloadUrl);
   downloadUrl = null;
@@ -79,6 +141,7 @@ function offerLastReplay() {
   const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
   downloadUrl = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   replayDownload.href = downloadUrl;
+  helpDownload.href = downloadUrl;
   replayLinkButton.dataset.link = window.location.origin + window.location.pathname +
                                   REPLAY_PREFIX + link;
 }
@@ -136,10 +199,12 @@ export function hideCover() {
   cover.hidden = true;
 }
 
-/** Sets the cover up: `state` is the page's, `shown` runs whenever the cover shows. */
-export function setUpCover(state, shown) {
+/** Sets the cover up: `state` is the page's, `shown` runs whenever the cover shows,
+ *  `runFetcher(id)` resolves to the bytes of a board run's replay. */
+export function setUpCover(state, shown, runFetcher) {
   page = state;
   onShow = shown;
+  fetchRun = runFetcher;
   continueButton.addEventListener('click', () => page.start());
   window.addEventListener('pointerdown', (event) => {
     lastInput = event.pointerType === 'mouse' ? 'mouse' : 'touch';
@@ -175,10 +240,9 @@ export function setUpCover(state, shown) {
     });
   });
   window.addEventListener('hashchange', () => {
-    const replay = replayFromAddress();
-    if (replay === null || page.running || page.starting) return;
-    pendingReplay = replay;
+    if (replayFromAddress() === null || page.running || page.starting) return;
+    takeFromAddress();
     page.start();
   });
-  pendingReplay = replayFromAddress();
+  takeFromAddress();
 }

@@ -1,9 +1,11 @@
 /**
- * @file vemraball-page.js  The page around the game: loads vemraball.js, lets one tab at a
- * time run the game, starts it and starts it again from the cover, and registers the
- * service worker. Its parts, each a module of its own:
+ * @file vemraball-page.js  The page around the game: loads vemraball.js and its module
+ * (vemraball.wasm, with the loading bar's progress), lets one tab at a time run the game,
+ * starts it and starts it again from the cover, and registers the service worker. Its
+ * parts, each a module of its own:
  *   page-storage.js  what the page keeps in localStorage (and the board client's spool);
- *   page-display.js  the canvas at the largest whole scale that fits, the notice;
+ *   page-display.js  the canvas at the largest whole scale that fits, what stands around
+ *                    it (the controls, the loading bar, the watching line), the notice;
  *   page-input.js    the on-screen buttons, the right mouse button, game controllers;
  *   page-cover.js    the cover after the program has ended, and the replays;
  *   page-board.js    the online board's lists and controls, beside the module's client.
@@ -11,12 +13,16 @@
  */
 
 import { boardStorage } from './page-storage.js';
-import { fit, layout, setUpDisplay, showNotice } from './page-display.js';
+import { endLoading, fit, layout, noticeShown, setUpDisplay, showLoading, showNotice,
+         showWatching } from './page-display.js';
 import { ACTIONS, PAD_KEYS, onPlayState, programEnded, setUpInput, watchPads } from './page-input.js';
-import { coverShown, hideCover, setUpCover, showCover, watchPending } from './page-cover.js';
+import { coverShown, hideCover, offerLastReplay, replayReady, setUpCover, showCover,
+         watchPending } from './page-cover.js';
 import * as board from './page-board.js';
 
 const LOCK_NAME = 'vemraball-game';
+const ELSEWHERE = 'Vemra Ball is running in another tab or window. ' +
+                  'It starts here as soon as that one stops.';
 const canvas = document.getElementById('screen');
 
 /** The page's state, which its modules read. */
@@ -46,13 +52,12 @@ function acquire() {
     const hold = () => new Promise((release) => {
       waiting = null;
       releaseLock = release;
-      showNotice(null);
+      if (noticeShown() === ELSEWHERE) showNotice(null);
       granted();
     });
     navigator.locks.request(LOCK_NAME, { ifAvailable: true }, (lock) => {
       if (lock) return hold();
-      showNotice('Vemra Ball is running in another tab or window. ' +
-                 'It starts here as soon as that one stops.');
+      showNotice(ELSEWHERE);
       waiting = new AbortController();
       return navigator.locks.request(LOCK_NAME, { signal: waiting.signal }, hold)
         .catch((error) => {
@@ -82,8 +87,10 @@ function start() {
   hideCover();
   acquire()
     .then(() => Module.webStorage.load())
+    .then(replayReady)
     .then(() => {
       page.starting = false;
+      offerLastReplay();
       if (frozen || !holdsGame()) {
         // Frozen while the files loaded: the game went to other tabs meanwhile.
         release();
@@ -129,17 +136,116 @@ function onProgramState(nowRunning) {
   else Module.webStorage.settled().then(release);
 }
 
+// --- the module's download ----------------------------------------------------------
+
+const WASM = 'vemraball.wasm';
+const loadingBox = document.getElementById('loading');
+/** The module's size as the build wrote it, for hosts that send it compressed (their
+ *  Content-Length is the compressed size, the bytes read are the module's own). */
+const wasmBytes = Number(loadingBox.dataset.bytes);
+// Asked for at once, beside vemraball.js, not after it has run.
+const wasmResponse = fetch(WASM, { credentials: 'same-origin' });
+
+/** Reads a copy of `response`'s body to show the download's progress; resolves to its
+ *  bytes. */
+function readWithProgress(response) {
+  const sent = response.headers.get('Content-Length');
+  const encoded = response.headers.get('Content-Encoding');
+  const total = Number.isSafeInteger(wasmBytes) && wasmBytes > 0 ? wasmBytes
+    : !encoded && sent ? Number(sent) : 0;
+  if (!response.body) return response.arrayBuffer();
+  const reader = response.body.getReader();
+  const chunks = [];
+  let done = 0;
+  showLoading(0, total);
+  const next = () => reader.read().then((part) => {
+    if (part.done) {
+      const bytes = new Uint8Array(done);
+      let at = 0;
+      for (const chunk of chunks) { bytes.set(chunk, at); at += chunk.length; }
+      return bytes;
+    }
+    chunks.push(part.value);
+    done += part.value.length;
+    showLoading(done, total);
+    return next();
+  });
+  return next();
+}
+
+/**
+ * The module's instantiation (Emscripten's instantiateWasm): compiled as it streams in,
+ * from the response itself (so the browser keeps its compiled code for the next load),
+ * while a copy of the body counts the bytes for the loading bar (once it shows); from
+ * those bytes where the host's type of the file does not allow streaming.
+ */
+function instantiateWasm(imports, receive) {
+  wasmResponse.then((response) => {
+    if (!response.ok) throw new Error(`${WASM}: ${response.status}`);
+    board.siteFileSeen(response);
+    const copy = response.clone();
+    let bytes = null;
+    const count = () => {
+      if (bytes) return bytes;
+      bytes = readWithProgress(copy);
+      bytes.catch(() => { /* the compiled module's own failure is the one said */ });
+      return bytes;
+    };
+    // The copy is read once the loading bar shows (a load of more than a blink, index.html):
+    // a fast load's bytes are not counted.
+    const root = document.documentElement;
+    const slow = new MutationObserver(() => {
+      if (root.classList.contains('slow-load')) { slow.disconnect(); count(); }
+    });
+    if (root.classList.contains('slow-load')) count();
+    else slow.observe(root, { attributes: true, attributeFilter: ['class'] });
+    const streamed = WebAssembly.instantiateStreaming
+      ? WebAssembly.instantiateStreaming(response, imports) : Promise.reject(new Error('none'));
+    return streamed.then((result) => {
+      slow.disconnect();
+      if (!bytes) copy.body?.cancel().catch(() => {});
+      return result;
+    }, () => {
+      slow.disconnect();
+      return count().then((b) => WebAssembly.instantiate(b, imports));
+    });
+  }).then((result) => receive(result.instance, result.module), (error) => {
+    console.warn(`the game's module could not be loaded: ${error}`);
+    endLoading();
+    showNotice('Vemra Ball could not be loaded.');
+  });
+  return {};
+}
+
+// The loading bar goes at the first frame (the backend marks it).
+if (typeof PerformanceObserver === 'function') {
+  const frames = new PerformanceObserver((list) => {
+    if (list.getEntriesByName('vemra-first-frame').length === 0) return;
+    frames.disconnect();
+    endLoading();
+  });
+  frames.observe({ type: 'mark' });
+}
+
 // The program tells the page of each game's start and end (library_vemra.js); the board's
-// part hands them to the board client in the module, which does the rest.
+// part hands them to the board client in the module, which does the rest. A replay being
+// watched is said beside the picture (showWatching: {name, score, speed, paused, ended},
+// or null once it is over).
 window.Module = {
   canvas: canvas,
+  instantiateWasm: instantiateWasm,
   onProgramState: onProgramState,
   onGameStarted: board.onGameStarted,
-  onGameFinished: board.onGameFinished,
+  onGameFinished: (bytes, name) => {
+    board.onGameFinished(bytes, name);
+    setTimeout(offerLastReplay, 0);
+  },
+  onWatchState: showWatching,
   onPlayState: onPlayState,
   boardStorage: boardStorage,
   onRuntimeInitialized: () => {
     page.ready = true;
+    if (typeof PerformanceObserver !== 'function') endLoading(); // no marks to see
     board.moduleReady();
     start();
   },
@@ -147,7 +253,7 @@ window.Module = {
   printErr: (text) => console.warn(text),
 };
 
-setUpCover(page, board.loadBoard);
+setUpCover(page, board.loadBoard, board.fetchRun);
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState !== 'visible') return;
   if (!page.running && !page.starting && !coverShown()) start();
@@ -173,7 +279,10 @@ board.setUpBoard(page);
 
 const script = document.createElement('script');
 script.src = 'vemraball.js';
-script.onerror = () => showNotice('Vemra Ball could not be loaded.');
+script.onerror = () => {
+  endLoading();
+  showNotice('Vemra Ball could not be loaded.');
+};
 document.body.appendChild(script);
 
 if ('serviceWorker' in navigator) {
@@ -185,5 +294,5 @@ if ('serviceWorker' in navigator) {
 // time text and names, and the sending of the games kept to send.
 window.vemraPage = {
   fit, layout, ACTIONS, PAD_KEYS, timeText: board.timeText, isBoardName: board.isBoardName,
-  sendPending: board.sendPending,
+  sendPending: board.sendPending, showWatching,
 };

@@ -41,11 +41,12 @@ class Pages : public testing::Test {
         EXPECT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
         return r ? json::parse(r->body, nullptr, false).value("id", int64_t(0)) : 0;
     }
-    /** The runs a board page lists, in its order: the ids of their Watch links. */
+    /** The runs a board page lists, in its order: the ids of their Watch links (to the
+     *  game's page, which fetches the run's replay). */
     static std::vector<int64_t> listed(const std::string& page)
     {
         std::vector<int64_t> ids;
-        static const std::regex watch("href=\"runs/([0-9]+)/watch\"");
+        static const std::regex watch("href=\"\\./#run=([0-9]+)\"");
         for (auto it = std::sregex_iterator(page.begin(), page.end(), watch);
              it != std::sregex_iterator(); ++it)
             ids.push_back(std::stoll((*it)[1]));
@@ -246,6 +247,22 @@ TEST_F(Pages, RunPagesShowTheRunAndWatchLeadsToTheGamesPage)
     ASSERT_TRUE(sent && sent->status == 201);
     const json run = json::parse(get("/api/runs/1")->body);
 
+    // The pages' header leads to the game's page, the server's root, from each depth.
+    for (const auto& [path, root] :
+         std::vector<std::pair<std::string, std::string>>{{"/board", "./"},
+                                                          {"/board?timed=false", "./"},
+                                                          {"/runs/1", "../"},
+                                                          {"/runs/9", "../"},
+                                                          {"/board?limit=x", "./"}}) {
+        const auto r = get(path);
+        ASSERT_TRUE(r);
+        EXPECT_NE(r->body.find("<a class=\"site\" href=\"" + root + "\">"), std::string::npos)
+            << path << ":\n"
+            << r->body;
+        EXPECT_NE(r->body.find("<a href=\"" + root + "\">Play the game</a>"), std::string::npos)
+            << path;
+    }
+
     const auto page = get("/runs/1");
     expectStrictPage(page, 200);
     const std::string name = run["name"];
@@ -253,13 +270,15 @@ TEST_F(Pages, RunPagesShowTheRunAndWatchLeadsToTheGamesPage)
     for (const std::string& fact : std::vector<std::string>{
              "<dd class=\"name\">" + name + "</dd>", "(" + score + " ms survived)",
              "<dd>" + std::to_string(run["passes"].get<int64_t>()) + " of the main loop",
-             run["frameHash"].get<std::string>(), std::string("href=\"1/watch\""),
+             run["frameHash"].get<std::string>(), std::string("href=\"../#run=1\""),
              std::string("href=\"../api/runs/1/replay\" download"),
              "1 <a href=\"../board?timed=false\">on the board of all runs</a>",
              std::string("<dd>no: ")})
         EXPECT_NE(page->body.find(fact), std::string::npos) << fact << " in\n" << page->body;
 
-    // Watch: to the game's page (the server's root), with the replay in the game's link form.
+    // The older Watch address (links made before the pages linked the game's page with the
+    // run's number): to the game's page (the server's root), with the replay in the game's
+    // link form.
     for (const bool head : {false, true}) {
         const auto watch = head ? server->client().Head("/runs/1/watch") : get("/runs/1/watch");
         ASSERT_TRUE(watch);
