@@ -42,7 +42,22 @@ test('a replay link plays the run and the cover shows after it; nothing is store
     await watchToTheEnd(page);
     assert.equal(await page.evaluate(() => window.location.hash), '', 'the link is used once');
     assert.deepEqual(Object.keys(await h.storedFiles(page)), [], 'watching stored nothing');
-    // The cover continues into the game itself.
+    // The viewer is offered the replay again or the game, not the player's own cover.
+    const offer = () => page.evaluate(() => {
+      const shown = (id) => !document.getElementById(id).hidden;
+      return { again: shown('watch-again'), play: document.getElementById('continue').textContent,
+               download: shown('replay-download'), link: shown('replay-link'),
+               watching: !document.getElementById('watching').hidden };
+    });
+    assert.deepEqual(await offer(),
+                     { again: true, play: 'Play', download: false, link: false, watching: false });
+    await page.click('#watch-again');
+    await h.until(page, 'p.watching && p.running');
+    assert.match(await page.evaluate(() => document.getElementById('watching').textContent),
+                 /^Replay/);
+    await watchToTheEnd(page);
+    assert.equal((await offer()).again, true, 'offered again after watching again');
+    // Play continues into the game itself, and the cover after it is the player's own.
     await h.press(page, 'Enter');
     const game = await h.until(page, 'p.running && !p.watching');
     assert.equal(game.watching, false);

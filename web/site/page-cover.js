@@ -12,6 +12,7 @@ const cover = document.getElementById('cover');
 let page = { ready: false, running: false, starting: false, start: () => {} };
 
 const continueButton = document.getElementById('continue');
+const watchAgainButton = document.getElementById('watch-again');
 let lastInput = null; // 'touch', 'mouse' or 'key': what the player used last
 let onShow = () => {}; // the board's lists are read again as the cover shows
 
@@ -24,8 +25,18 @@ function coverText() {
 
 export function showCover() {
   endLoading();
-  continueButton.textContent = coverText();
-  offerLastReplay();
+  if (watchedReplay !== null) {
+    // After a replay the viewer watched: again, or the game itself; the player's own last
+    // game is not what they came for.
+    continueButton.textContent = 'Play';
+    watchAgainButton.hidden = false;
+    replayDownload.hidden = true;
+    replayLinkButton.hidden = true;
+  } else {
+    continueButton.textContent = coverText();
+    watchAgainButton.hidden = true;
+    offerLastReplay();
+  }
   onShow();
   cover.hidden = false;
   continueButton.focus({ preventScroll: true });
@@ -47,6 +58,7 @@ const replayFile = document.getElementById('replay-file');
 const replaySaid = document.getElementById('replay-said');
 const helpDownload = document.getElementById('help-download');
 let pendingReplay = null; // {link: text} or {bytes: Uint8Array}: played at the next start
+let watchedReplay = null; // the replay the last start watched, offered again on the cover
 let pendingRun = null;    // the fetch of a run's replay, which the next start waits for
 let fetchRun = () => Promise.reject(new Error('no board'));
 let downloadUrl = null;
@@ -150,12 +162,16 @@ export function offerLastReplay() {
 export function watchPending() {
   const replay = pendingReplay;
   pendingReplay = null;
+  watchedReplay = null;
   if (replay === null) return false;
   if (replay.link !== undefined) {
     history.replaceState(null, '', window.location.pathname + window.location.search);
     const text = newString(replay.link);
     try {
-      if (Module._vemra_watch_link(text)) return true;
+      if (Module._vemra_watch_link(text)) {
+        watchedReplay = replay;
+        return true;
+      }
     } finally {
       Module._free(text);
     }
@@ -163,7 +179,10 @@ export function watchPending() {
     const data = Module._malloc(replay.bytes.length);
     try {
       Module.HEAPU8.set(replay.bytes, data);
-      if (Module._vemra_watch_bytes(data, replay.bytes.length)) return true;
+      if (Module._vemra_watch_bytes(data, replay.bytes.length)) {
+        watchedReplay = replay;
+        return true;
+      }
     } finally {
       Module._free(data);
     }
@@ -206,13 +225,16 @@ export function setUpCover(state, shown, runFetcher) {
   onShow = shown;
   fetchRun = runFetcher;
   continueButton.addEventListener('click', () => page.start());
+  watchAgainButton.addEventListener('click', () => {
+    if (watchedReplay !== null) watchNext(watchedReplay);
+  });
   window.addEventListener('pointerdown', (event) => {
     lastInput = event.pointerType === 'mouse' ? 'mouse' : 'touch';
   }, true);
   document.addEventListener('keydown', (event) => {
     lastInput = 'key';
     if (cover.hidden || !page.ready || !continuesFromCover(event)) return;
-    if (event.target instanceof Element && event.target.closest('#replays, #board')) return;
+    if (event.target instanceof Element && event.target.closest('#replays, #board, #watch-again')) return;
     event.preventDefault();
     page.start();
   });

@@ -228,7 +228,7 @@ export function showWatching(state) {
   }
   const parts = ['Replay'];
   if (typeof state.name === 'string' && state.name.trim() !== '') parts.push(state.name);
-  if (Number.isFinite(state.score)) parts.push(timeText(state.score));
+  if (Number.isFinite(state.score) && state.score > 0) parts.push(timeText(state.score));
   if (state.ended) {
     parts.push('ended');
   } else {

@@ -240,7 +240,8 @@ window.Module = {
     board.onGameFinished(bytes, name);
     setTimeout(offerLastReplay, 0);
   },
-  onWatchState: showWatching,
+  // Shown beside the picture while a replay plays ({watching: false} when it stops).
+  onWatchState: (state) => showWatching(state && state.watching ? state : null),
   onPlayState: onPlayState,
   boardStorage: boardStorage,
   onRuntimeInitialized: () => {
