@@ -94,6 +94,25 @@ template <class Rule> bool vectorOf(const Rule& rule)
         return true;
 }
 
+/** The rows of a rectangle exactly `Groups` groups of eight wide, with the destination's
+ *  pixels side by side: the common sprite widths (8, 16 and 32), the row's groups unrolled,
+ *  without the general walk's checks. The same pixels in the same order as walkRows. */
+template <int Groups, class Rule>
+void walkFixedRows(uint16_t* d, const uint16_t* s, const uint16_t* m, int rows,
+                   ptrdiff_t destinationStride, ptrdiff_t sourceStride, const Rule& rule)
+{
+    for (int j = 0; j < rows; ++j) {
+        for (int g = 0; g < Groups; ++g) {
+            const int i = g * kLanes;
+            store8(d + i, rule.eight(load8(d + i), load8(s + i),
+                                     Rule::kMasked ? load8(m + i) : Pixels8{}));
+        }
+        d += destinationStride;
+        s += sourceStride;
+        if constexpr (Rule::kMasked) m += sourceStride;
+    }
+}
+
 /** Walks a clipped rectangle row by row, top to bottom, left to right, handing the rule
  *  each destination pixel with its source pixel (and mask pixel for masked rules). */
 template <class Rule>
@@ -108,6 +127,15 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, 
     const uint16_t* s = source->pixels + sourceStart;
     const uint16_t* m = Rule::kMasked ? mask->pixels + sourceStart : nullptr;
     const int w = r.w;
+
+    if (xStep == 1 && vectorOf(rule)) {
+        switch (w) {
+        case kLanes: walkFixedRows<1>(d, s, m, r.h, yStep, sourceStride, rule); return;
+        case 2 * kLanes: walkFixedRows<2>(d, s, m, r.h, yStep, sourceStride, rule); return;
+        case 4 * kLanes: walkFixedRows<4>(d, s, m, r.h, yStep, sourceStride, rule); return;
+        default: break;
+        }
+    }
 
     for (int j = 0; j < r.h; ++j) {
         if (xStep == 1) {
