@@ -94,6 +94,25 @@ template <class Rule> bool vectorOf(const Rule& rule)
         return true;
 }
 
+/** The rows of a rectangle exactly `Groups` groups of eight wide, with the destination's
+ *  pixels side by side: the common sprite widths (8, 16 and 32), the row's groups unrolled,
+ *  without the general walk's checks. The same pixels in the same order as walkRows. */
+template <int Groups, class Rule>
+void walkFixedRows(uint16_t* d, const uint16_t* s, const uint16_t* m, int rows,
+                   ptrdiff_t destinationStride, ptrdiff_t sourceStride, Rule rule)
+{
+    for (int j = 0; j < rows; ++j) {
+        for (int g = 0; g < Groups; ++g) {
+            const int i = g * kLanes;
+            store8(d + i, rule.eight(load8(d + i), load8(s + i),
+                                     Rule::kMasked ? load8(m + i) : Pixels8{}));
+        }
+        d += destinationStride;
+        s += sourceStride;
+        if constexpr (Rule::kMasked) m += sourceStride;
+    }
+}
+
 /** Walks a clipped rectangle row by row, top to bottom, left to right, handing the rule
  *  each destination pixel with its source pixel (and mask pixel for masked rules). */
 template <class Rule>
@@ -108,6 +127,15 @@ void walkRows(const Canvas2D& canvas, const BlitRect& r, const Surface* source, 
     const uint16_t* s = source->pixels + sourceStart;
     const uint16_t* m = Rule::kMasked ? mask->pixels + sourceStart : nullptr;
     const int w = r.w;
+
+    if (xStep == 1 && vectorOf(rule)) {
+        switch (w) {
+        case kLanes: walkFixedRows<1>(d, s, m, r.h, yStep, sourceStride, rule); return;
+        case 2 * kLanes: walkFixedRows<2>(d, s, m, r.h, yStep, sourceStride, rule); return;
+        case 4 * kLanes: walkFixedRows<4>(d, s, m, r.h, yStep, sourceStride, rule); return;
+        default: break;
+        }
+    }
 
     for (int j = 0; j < r.h; ++j) {
         if (xStep == 1) {
@@ -254,10 +282,10 @@ inline uint16_t mix(uint16_t s, uint16_t d, uint16_t a, uint16_t b)
 template <class Layout, class Divide>
 inline Pixels8 mix8(Pixels8 s, Pixels8 d, Pixels8 a, Pixels8 b)
 {
-    const Pixels8 sr = (s >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 sr = red8<Layout>(s);
     const Pixels8 sg = (s >> Layout::kGreenShift) & Layout::kGreenMax;
     const Pixels8 sb = s & Layout::kBlueMax;
-    const Pixels8 dr = (d >> Layout::kRedShift) & Layout::kRedMax;
+    const Pixels8 dr = red8<Layout>(d);
     const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
     const Pixels8 db = d & Layout::kBlueMax;
     const Pixels8 r = Divide::eight(sr * a) + Divide::eight(dr * b);
@@ -360,14 +388,19 @@ template <class Layout> inline Pixels8 mixLevel8(Pixels8 s, Pixels8 d, const Lev
     const Pixels8 dr = red8<Layout>(d);
     const Pixels8 dg = (d >> Layout::kGreenShift) & Layout::kGreenMax;
     const Pixels8 db = d & Layout::kBlueMax;
-    const Pixels8 r = m.source5.eight(sr) + m.destination5.eight(dr);
+    // Each scaled red (s c + d, below 2^16) holds its quotient in its top five bits: the two
+    // quotients are added in place (their sum is at most 31), without a shift down and up.
+    static_assert(Scale5::kShift == 11);
+    constexpr uint16_t kTop5 = 0xF800;
+    const Pixels8 r = (m.source5.scaled(sr) & kTop5) + (m.destination5.scaled(dr) & kTop5);
     Pixels8 g;
     if constexpr (Layout::kGreenMax == 63)
         g = m.source6.eight(sg) + m.destination6.eight(dg);
     else
         g = m.source5.eight(sg) + m.destination5.eight(dg);
     const Pixels8 bl = m.source5.eight(sb) + m.destination5.eight(db);
-    return (r << Layout::kRedShift) | (g << Layout::kGreenShift) | bl;
+    const Pixels8 redPart = Layout::kRedShift == 11 ? r : r >> (11 - Layout::kRedShift);
+    return redPart | (g << Layout::kGreenShift) | bl;
 }
 
 /** One side's terms of mixLevel8 alone, with that side's scales: the mix where the other

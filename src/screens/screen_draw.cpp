@@ -11,23 +11,10 @@
 
 namespace {
 
-int saturate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
-
 /** Room for the longest text drawn from a number: a time is at most 17 characters. */
 constexpr size_t kTextCapacity = 32;
 
 } // namespace
-
-int pixelOf(float position, int offset)
-{
-    return saturate(int64_t(truncToInt32(position)) + offset);
-}
-
-int saturatedSum(int64_t a, int64_t b) { return saturate(a + b); }
-
-int cellOffset(int64_t index, int cellSize) { return saturate(index * cellSize); }
-
-int pieceFill(int64_t fill) { return static_cast<int>(std::clamp<int64_t>(fill, INT_MIN, 16)); }
 
 void drawBarPiece(int x, int y, int cellX, int64_t fill)
 {

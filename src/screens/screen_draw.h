@@ -7,16 +7,33 @@
  *  outside it, and the blit then draws nothing, instead of overflowing. */
 #pragma once
 
+#include "base/numeric.h"
+
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
+// Inline: the play screen works out these for every sprite of every frame.
+
+/** v saturated to the int range. */
+inline int saturateToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
 /** Pixel coordinate trunc(position) + offset (truncation towards zero), saturated. */
-int pixelOf(float position, int offset);
+inline int pixelOf(float position, int offset)
+{
+    return saturateToInt(int64_t(truncToInt32(position)) + offset);
+}
 /** a + b, saturated to the int range. */
-int saturatedSum(int64_t a, int64_t b);
+inline int saturatedSum(int64_t a, int64_t b) { return saturateToInt(a + b); }
 /** Offset of cell `index` in a sheet of cells `cellSize` pixels apart, saturated. */
-int cellOffset(int64_t index, int cellSize);
+inline int cellOffset(int64_t index, int cellSize) { return saturateToInt(index * cellSize); }
 /** min(fill, 16) in the int range. */
-int pieceFill(int64_t fill);
+inline int pieceFill(int64_t fill)
+{
+    return static_cast<int>(std::clamp<int64_t>(fill, INT_MIN, 16));
+}
 
 /** One 16 x 16 piece of a bar at (x, y): the empty piece of `barOff`, then the first
  *  `fill` columns of the same cell of `barOn` over it (nothing of it when fill <= 0).
