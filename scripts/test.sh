@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 ensure_packages build-essential cmake g++ clang libclang-rt-14-dev clang-format pkg-config \
     libsdl2-dev libx11-dev libstb-dev googletest libgtest-dev libgmock-dev libbenchmark-dev \
     xvfb xauth xdotool imagemagick x11-utils openbox file \
-    dpkg-dev desktop-file-utils appstream \
+    dpkg-dev desktop-file-utils appstream groff-base man-db systemd \
     emscripten chromium \
     libboost-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev libseccomp-dev zlib1g-dev libcurl4-openssl-dev \
     postgresql
