@@ -2,7 +2,7 @@
  *  settings file and the desktop's spool in a folder. */
 #include "app/board_client.h"
 
-#include <nlohmann/json.hpp>
+#include "base/json_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,31 +96,28 @@ void dropRun(const fs::path& replay)
 std::string tokenOfAnswer(long status, const std::string& body)
 {
     if (status != 201) return {};
-    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object() && json.contains("token") && json["token"].is_string())
-        return json["token"].get<std::string>();
-    return {};
+    return readJsonOrNull(body)["token"].stringOr("");
 }
 
 bool readStoredRun(const std::string& body, StoredRun* run)
 {
-    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-    if (!json.is_object() || !json.value("id", nlohmann::json()).is_number_integer()) return false;
-    const auto field = [&json](const char* key) { return json.value(key, nlohmann::json()); };
-    run->id = json["id"].get<int64_t>();
-    run->score = field("score").is_number_unsigned() ? field("score").get<uint64_t>() : 0;
-    run->name = field("name").is_string() ? field("name").get<std::string>() : std::string();
-    run->rank = field("rank").is_number_integer() ? field("rank").get<int64_t>() : 0;
-    run->timed = field("timed").is_boolean() && field("timed").get<bool>();
+    const JsonValue json = readJsonOrNull(body);
+    if (!json["id"].isInt()) return false;
+    run->id = json["id"].intOr(0);
+    const int64_t score = json["score"].intOr(0);
+    run->score = score > 0 ? static_cast<uint64_t>(score) : 0;
+    run->name = json["name"].stringOr("");
+    run->rank = json["rank"].intOr(0);
+    run->timed = json["timed"].boolOr(false);
     return true;
 }
 
 std::string reasonOfAnswer(long status, const std::string& body)
 {
-    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-    if (json.is_object() && json.contains("error") && json["error"].is_string())
-        return json["error"].get<std::string>();
-    return "the server answered " + std::to_string(status);
+    const JsonValue json = readJsonOrNull(body);
+    const JsonValue& reason = json["error"];
+    return reason.isString() ? reason.stringOr("")
+                             : "the server answered " + std::to_string(status);
 }
 
 long retryAfterOf(std::string_view headerLine)

@@ -17,13 +17,13 @@
  *    vemraball-board-runs     the runs stored from here, newest first (at most 50):
  *                             {id, name, score, timed} */
 #include "app/board_client.h"
+#include "base/json_reader.h"
 
 #include <emscripten/em_math.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/fetch.h>
 #include <emscripten/html5.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,8 +31,6 @@
 #include <cstring>
 
 namespace {
-
-using json = nlohmann::json;
 
 constexpr const char* kPendingKey = "vemraball-board-pending";
 constexpr const char* kTokenKey = "vemraball-board-token";
@@ -130,29 +128,26 @@ bool fromBase64(const std::string& text, std::vector<uint8_t>* bytes)
 }
 
 /** The runs to send as stored: only the objects of a list; their fields are checked as
- *  they are read. */
-json readList(const char* key)
+ *  they are read. The list is kept in a variable while its items are read: items() refers
+ *  into it. */
+JsonValue readList(const char* key)
 {
-    const json list = json::parse(readKey(key), nullptr, false);
-    json result = json::array();
-    if (!list.is_array()) return result;
-    for (const json& item : list)
-        if (item.is_object()) result.push_back(item);
+    const JsonValue list = readJsonOrNull(readKey(key));
+    JsonValue result = JsonValue::makeArray();
+    for (const JsonValue& item : list.items())
+        if (list.isArray() && item.isObject()) result.push(item);
     return result;
 }
 
-std::string stringField(const json& item, const char* name)
-{
-    const auto field = item.find(name);
-    return field != item.end() && field->is_string() ? field->get<std::string>() : std::string();
-}
+std::string stringField(const JsonValue& item, const char* name) { return item[name].stringOr(""); }
 
 class PageStore final : public board::Store {
   public:
     std::vector<board::Pending> pending() override
     {
         std::vector<board::Pending> runs;
-        for (const json& item : readList(kPendingKey)) {
+        const JsonValue list = readList(kPendingKey);
+        for (const JsonValue& item : list.items()) {
             board::Pending run;
             run.key = stringField(item, "key");
             if (run.key.empty()) continue;
@@ -160,12 +155,8 @@ class PageStore final : public board::Store {
             if (!board::isToken(run.token)) run.token.clear();
             run.name = stringField(item, "name");
             if (!isBoardName(run.name)) run.name.clear();
-            run.waits = item.value("waits", json()).is_boolean() && item["waits"].get<bool>();
-            const json failures = item.value("failures", json());
-            run.failures =
-                failures.is_number_integer()
-                    ? static_cast<int>(std::clamp<int64_t>(failures.get<int64_t>(), 0, 99))
-                    : 0;
+            run.waits = item["waits"].boolOr(false);
+            run.failures = static_cast<int>(std::clamp<int64_t>(item["failures"].intOr(0), 0, 99));
             runs.push_back(run);
         }
         return runs;
@@ -179,17 +170,18 @@ class PageStore final : public board::Store {
         std::snprintf(key, sizeof key, "%013.0f-%08x", emscripten_date_now(),
                       static_cast<unsigned>(emscripten_math_random() * 4294967295.0));
         run->key = key;
-        json list = readList(kPendingKey);
-        json item = itemOf(*run);
-        item["replay"] = toBase64(replay);
-        list.push_back(item);
+        JsonValue list = readList(kPendingKey);
+        JsonValue item = itemOf(*run);
+        item.set("replay", JsonValue::makeString(toBase64(replay)));
+        list.push(std::move(item));
         const std::string text = list.dump();
         return writeKey(kPendingKey, &text) ? Kept::Yes : Kept::NoRoom;
     }
 
     bool replay(const std::string& key, std::vector<uint8_t>* bytes) override
     {
-        for (const json& item : readList(kPendingKey))
+        const JsonValue list = readList(kPendingKey);
+        for (const JsonValue& item : list.items())
             if (stringField(item, "key") == key)
                 return fromBase64(stringField(item, "replay"), bytes);
         return false;
@@ -197,22 +189,26 @@ class PageStore final : public board::Store {
 
     void update(const board::Pending& run) override
     {
-        json list = readList(kPendingKey);
-        for (json& item : list) {
-            if (stringField(item, "key") != run.key) continue;
-            const std::string replay = stringField(item, "replay");
-            item = itemOf(run);
-            item["replay"] = replay;
+        const JsonValue list = readList(kPendingKey);
+        JsonValue updated = JsonValue::makeArray();
+        for (const JsonValue& item : list.items()) {
+            if (stringField(item, "key") != run.key) {
+                updated.push(item);
+                continue;
+            }
+            JsonValue changed = itemOf(run);
+            changed.set("replay", JsonValue::makeString(stringField(item, "replay")));
+            updated.push(std::move(changed));
         }
-        write(list);
+        write(updated);
     }
 
     void remove(const std::string& key) override
     {
-        json list = readList(kPendingKey);
-        json kept = json::array();
-        for (const json& item : list)
-            if (stringField(item, "key") != key) kept.push_back(item);
+        JsonValue kept = JsonValue::makeArray();
+        const JsonValue list = readList(kPendingKey);
+        for (const JsonValue& item : list.items())
+            if (stringField(item, "key") != key) kept.push(item);
         write(kept);
     }
 
@@ -229,31 +225,41 @@ class PageStore final : public board::Store {
 
     void stored(const board::StoredRun& run) override
     {
-        json mine = json::array();
-        mine.push_back(
-            {{"id", run.id}, {"name", run.name}, {"score", run.score}, {"timed", run.timed}});
-        for (const json& item : readList(kRunsKey)) {
-            const json id = item.value("id", json());
-            if (mine.size() < kMaxRuns && !(id.is_number_integer() && id.get<int64_t>() == run.id))
-                mine.push_back(item);
+        JsonValue mine = JsonValue::makeArray();
+        JsonValue newest = JsonValue::makeObject();
+        newest.set("id", JsonValue::makeInt(run.id));
+        newest.set("name", JsonValue::makeString(run.name));
+        newest.set("score", JsonValue::makeInt(static_cast<int64_t>(
+                                std::min<uint64_t>(run.score, uint64_t(INT64_MAX)))));
+        newest.set("timed", JsonValue::makeBool(run.timed));
+        mine.push(std::move(newest));
+        const JsonValue list = readList(kRunsKey);
+        for (const JsonValue& item : list.items()) {
+            const JsonValue& id = item["id"];
+            if (mine.size() < kMaxRuns && !(id.isInt() && id.intOr(0) == run.id)) mine.push(item);
         }
         const std::string text = mine.dump();
         writeKey(kRunsKey, &text);
     }
 
   private:
-    static json itemOf(const board::Pending& run)
+    static JsonValue itemOf(const board::Pending& run)
     {
-        return {{"key", run.key},
-                {"token", run.token.empty() ? json() : json(run.token)},
-                {"name", run.name.empty() ? json() : json(run.name)},
-                {"waits", run.waits},
-                {"failures", run.failures}};
+        const auto stringOrNull = [](const std::string& text) {
+            return text.empty() ? JsonValue() : JsonValue::makeString(text);
+        };
+        JsonValue item = JsonValue::makeObject();
+        item.set("key", JsonValue::makeString(run.key));
+        item.set("token", stringOrNull(run.token));
+        item.set("name", stringOrNull(run.name));
+        item.set("waits", JsonValue::makeBool(run.waits));
+        item.set("failures", JsonValue::makeInt(run.failures));
+        return item;
     }
-    static void write(const json& list)
+    static void write(const JsonValue& list)
     {
         const std::string text = list.dump();
-        writeKey(kPendingKey, list.empty() ? nullptr : &text);
+        writeKey(kPendingKey, list.size() == 0 ? nullptr : &text);
     }
 };
 
@@ -411,16 +417,18 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_board_status()
  *  valid until the next call. */
 EMSCRIPTEN_KEEPALIVE const char* vemra_board_runs()
 {
-    json runs = json::array();
-    for (const json& item : readList(kRunsKey)) {
-        const json id = item.value("id", json());
-        const json score = item.value("score", json());
-        if (!id.is_number_integer() || id.get<int64_t>() <= 0 || !score.is_number()) continue;
-        runs.push_back(
-            {{"id", id},
-             {"name", stringField(item, "name")},
-             {"score", score},
-             {"timed", item.value("timed", json()).is_boolean() && item["timed"].get<bool>()}});
+    JsonValue runs = JsonValue::makeArray();
+    const JsonValue list = readList(kRunsKey);
+    for (const JsonValue& item : list.items()) {
+        const JsonValue& id = item["id"];
+        const JsonValue& score = item["score"];
+        if (id.intOr(0) <= 0 || !score.isNumber()) continue;
+        JsonValue run = JsonValue::makeObject();
+        run.set("id", id);
+        run.set("name", JsonValue::makeString(stringField(item, "name")));
+        run.set("score", score);
+        run.set("timed", JsonValue::makeBool(item["timed"].boolOr(false)));
+        runs.push(std::move(run));
     }
     static std::string text;
     text = runs.dump();

@@ -1,6 +1,7 @@
 /** @file json_writer.h  One line of JSON, written field by field: the headless runner's
- *  state and replay lines and the web page's probe. Escaping and the number formats are
- *  here and nowhere else, so every line the tests compare is spelt the same way.
+ *  state and replay lines, the web page's probe and the board client's lists. Escaping and
+ *  the number formats are here and nowhere else, so every line the tests compare is spelt
+ *  the same way.
  *
  *  Numbers: integers in decimal; a float with 9 significant digits and a double with 17
  *  (each reads back to the same bits); a value that is not finite as null. */
@@ -29,6 +30,12 @@ class JsonWriter {
         return *this;
     }
 
+    JsonWriter& null()
+    {
+        separate();
+        text_ += "null";
+        return done();
+    }
     JsonWriter& value(bool v)
     {
         separate();
