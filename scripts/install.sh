@@ -26,7 +26,7 @@ esac
 
 # dpkg-dev and file: CPack asks dpkg-shlibdeps which libraries the package depends on.
 ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libstb-dev \
-    libcurl4-openssl-dev nlohmann-json3-dev dpkg-dev file
+    libcurl4-openssl-dev dpkg-dev file
 
 # The game alone: the tests (GoogleTest) and the benchmarks are not built.
 cmake --preset release

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 ensure_packages build-essential cmake g++ pkg-config libsdl2-dev libx11-dev libstb-dev \
-    libcurl4-openssl-dev nlohmann-json3-dev
+    libcurl4-openssl-dev
 
 cmake --preset release
 cmake --build build/release --target vemraball -j "$(parallel_jobs)"
