@@ -11,9 +11,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
@@ -28,45 +26,9 @@ if (!SCORES || !REPLAYS) {
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vemra-board-page-'));
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-/** The server on a free port with the site and a fresh database; resolves once it answers. */
+/** The server on a free port with the site and a fresh database. */
 async function startServer() {
-  const port = await freePort();
-  const child = spawn(SCORES, ['--listen', `127.0.0.1:${port}`,
-                               '--db', `sqlite:${path.join(dir, 'scores.db')}`,
-                               '--site', h.SITE, '--workers', '1'],
-                      { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stdout.on('data', (d) => { output += d; });
-  child.stderr.on('data', (d) => { output += d; });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const url = `http://127.0.0.1:${port}/`;
-  const end = Date.now() + h.LIMIT;
-  for (;;) {
-    if (child.exitCode !== null) throw new Error(`the server ended: ${output}`);
-    try {
-      if ((await fetch(`${url}healthz`)).ok) break;
-    } catch (e) { /* not yet */ }
-    if (Date.now() > end) throw new Error(`the server did not answer: ${output}`);
-    await new Promise((resume) => setTimeout(resume, 50));
-  }
-  return {
-    url,
-    stop: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
-  };
+  return h.startScores(SCORES, await h.freePort(), `sqlite:${path.join(dir, 'scores.db')}`);
 }
 
 /** Sends a recorded replay; resolves to the server's answer (201). */

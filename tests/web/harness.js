@@ -6,8 +6,10 @@
  */
 'use strict';
 
+const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
@@ -339,8 +341,73 @@ async function touchPlayToTheEnd(page) {
   return probe(page);
 }
 
+// --- the score server --------------------------------------------------------------
+
+/** A port of the loopback that nothing listens on now. */
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+/** Starts the score server `binary` on `port` with the built site and the database `db`
+ *  ("sqlite:PATH"); resolves once it answers, to {url, stop()}. */
+async function startScores(binary, port, db) {
+  const child = spawn(binary, ['--listen', `127.0.0.1:${port}`, '--db', db, '--site', SITE,
+                               '--workers', '1'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const url = `http://127.0.0.1:${port}/`;
+  const end = Date.now() + LIMIT;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`the server ended: ${output}`);
+    try {
+      if ((await fetch(`${url}healthz`)).ok) break;
+    } catch (e) { /* not yet */ }
+    if (Date.now() > end) throw new Error(`the server did not answer: ${output}`);
+    await new Promise((resume) => setTimeout(resume, 50));
+  }
+  return {
+    url,
+    stop: async () => {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+/** Runs in the page before its scripts (page.evaluateOnNewDocument): marks
+ *  'vemra-first-lit-frame' when a picture with a pixel that is not black is first put on a
+ *  canvas (the game's frames come as ImageData; the display's clear at start-up is black). */
+function markFirstLitFrame() {
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  let lit = false;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    const result = put.call(this, image, ...rest);
+    if (!lit) {
+      const d = image.data;
+      for (let i = 0; i < d.length; i += 4) {
+        if (d[i] !== 0 || d[i + 1] !== 0 || d[i + 2] !== 0) {
+          lit = true;
+          performance.mark('vemra-first-lit-frame');
+          break;
+        }
+      }
+    }
+    return result;
+  };
+}
+
 module.exports = {
   ROOT, SITE, LIMIT, Mode, PHONE, DESKTOP, serve, launch, open, watchErrors, probe, until,
   pagePoint, tap, click, press, frames, buttonCentre, touchButton, storedFiles, spyOnPosts,
-  layers, keysIntoGame, Button, tapIntoGame, drag, touchPlayToTheEnd,
+  layers, keysIntoGame, Button, tapIntoGame, drag, touchPlayToTheEnd, freePort, startScores,
+  markFirstLitFrame,
 };

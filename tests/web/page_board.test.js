@@ -10,9 +10,7 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
@@ -34,44 +32,8 @@ const KEYS = {
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vemra-board-'));
 const DB = `sqlite:${path.join(dir, 'scores.db')}`;
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
-
-/** Starts the server on `port` with the site and the test's database; resolves once it
- *  answers. */
-async function startServer(port) {
-  const child = spawn(SCORES, ['--listen', `127.0.0.1:${port}`, '--db', DB, '--site', h.SITE,
-                               '--workers', '1'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  child.stdout.on('data', (d) => { output += d; });
-  child.stderr.on('data', (d) => { output += d; });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const url = `http://127.0.0.1:${port}/`;
-  const end = Date.now() + h.LIMIT;
-  for (;;) {
-    if (child.exitCode !== null) throw new Error(`the server ended: ${output}`);
-    try {
-      if ((await fetch(`${url}healthz`)).ok) break;
-    } catch (e) { /* not yet */ }
-    if (Date.now() > end) throw new Error(`the server did not answer: ${output}`);
-    await new Promise((resume) => setTimeout(resume, 50));
-  }
-  return {
-    url,
-    stop: async () => {
-      if (child.exitCode === null) child.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
+/** Starts the server on `port` with the site and the test's database. */
+const startServer = (port) => h.startScores(SCORES, port, DB);
 
 async function api(server, route) {
   const response = await fetch(`${server.url}api/${route}`);
@@ -85,7 +47,7 @@ let browser;
 let server;
 let port;
 test.before(async () => {
-  port = await freePort();
+  port = await h.freePort();
   server = await startServer(port);
   browser = await h.launch();
 });

@@ -19,27 +19,6 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const h = require('../../tests/web/harness.js');
 
-/** Runs in the page before its scripts: marks 'vemra-first-lit-frame' when a picture with a
- *  pixel that is not black is first put on a canvas (the game's frames come as ImageData). */
-function markFirstLitFrame() {
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  let lit = false;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    const result = put.call(this, image, ...rest);
-    if (!lit) {
-      const d = image.data;
-      for (let i = 0; i < d.length; i += 4) {
-        if (d[i] !== 0 || d[i + 1] !== 0 || d[i + 2] !== 0) {
-          lit = true;
-          performance.mark('vemra-first-lit-frame');
-          break;
-        }
-      }
-    }
-    return result;
-  };
-}
-
 function frameTimer(command, args) {
   const r = spawnSync(command, args, { encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`${command}: ${r.stderr}`);
@@ -82,7 +61,7 @@ async function main() {
       const context = browser.defaultBrowserContext();
       const page = await context.newPage();
       await page.setViewport(h.PHONE);
-      await page.evaluateOnNewDocument(markFirstLitFrame);
+      await page.evaluateOnNewDocument(h.markFirstLitFrame);
       const before = server.requests.length;
       await page.goto(server.url, { waitUntil: 'load' });
       await page.waitForFunction(() => performance.getEntriesByName('vemra-first-lit-frame').length > 0,

@@ -24,26 +24,6 @@ const { PredefinedNetworkConditions } = require(require.resolve('puppeteer-core'
 const COLD = Number(process.env.COLD || 3);
 const WARM = Number(process.env.WARM || 7);
 
-/** Runs in the page before its scripts: marks 'vemra-first-lit-frame' (as bench.js). */
-function markFirstLitFrame() {
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  let lit = false;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    const result = put.call(this, image, ...rest);
-    if (!lit) {
-      const d = image.data;
-      for (let i = 0; i < d.length; i += 4) {
-        if (d[i] !== 0 || d[i + 1] !== 0 || d[i + 2] !== 0) {
-          lit = true;
-          performance.mark('vemra-first-lit-frame');
-          break;
-        }
-      }
-    }
-    return result;
-  };
-}
-
 /** Runs in the page before its scripts: marks 'vemra-loading-shown' at the first animation
  *  frame in which the loading bar is displayed. */
 function markLoadingShown() {
@@ -64,7 +44,7 @@ async function load(context, url, network) {
   const page = await context.newPage();
   try {
     await page.setViewport(h.DESKTOP);
-    await page.evaluateOnNewDocument(markFirstLitFrame);
+    await page.evaluateOnNewDocument(h.markFirstLitFrame);
     await page.evaluateOnNewDocument(markLoadingShown);
     if (network) await page.emulateNetworkConditions(network);
     await page.goto(url, { waitUntil: 'load', timeout: 120000 });

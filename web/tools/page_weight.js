@@ -35,25 +35,6 @@ function sizes(file, withCopies) {
   };
 }
 
-/** Marks the first frame with a lit pixel (performance mark 'page-first-lit'), by
- *  watching what the page puts on its canvas. */
-function watchFirstLit() {
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  let lit = false;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    put.call(this, image, ...rest);
-    if (lit) return;
-    const d = image.data;
-    for (let i = 0; i < d.length; i += 4) {
-      if (d[i] | d[i + 1] | d[i + 2]) {
-        lit = true;
-        performance.mark('page-first-lit');
-        return;
-      }
-    }
-  };
-}
-
 async function main() {
   const loads = Math.max(2, Number(process.argv[2] || 7));
   const served = process.argv[3] || 'br';
@@ -67,13 +48,13 @@ async function main() {
     const context = await browser.createBrowserContext();
     for (let i = 0; i < loads; i++) {
       const page = await context.newPage();
-      await page.evaluateOnNewDocument(watchFirstLit);
+      await page.evaluateOnNewDocument(h.markFirstLitFrame);
       await page.setViewport(h.PHONE);
       const before = server.requests.length;
       await page.goto(server.url, { waitUntil: 'load' });
-      await page.waitForFunction(() => performance.getEntriesByName('page-first-lit').length > 0,
+      await page.waitForFunction(() => performance.getEntriesByName('vemra-first-lit-frame').length > 0,
         { timeout: h.LIMIT });
-      times.push(await page.evaluate(() => performance.getEntriesByName('page-first-lit')[0].startTime));
+      times.push(await page.evaluate(() => performance.getEntriesByName('vemra-first-lit-frame')[0].startTime));
       if (i === 0) {
         // Everything of the first visit: the page's files and the service worker's copies.
         await page.evaluate(() => navigator.serviceWorker.ready);
