@@ -38,6 +38,17 @@ add_link_options(-msimd128 -mbulk-memory)
 set(VEMRA_BUILD_SDL OFF)
 add_subdirectory(src)
 add_subdirectory(src/platform/web ${CMAKE_BINARY_DIR}/src/platform/web)
+# The code that runs once a game or a click, never once a pixel, is compiled for size: the
+# shell, the session and watching, the board client, the front end's files and menus, and
+# the file formats. What a frame runs (drawing, sound, the game's passes, the maths) stays
+# at -O3.
+target_compile_options(vemra_app PRIVATE -Oz)
+target_compile_options(vemra_board_client PRIVATE -Oz)
+target_compile_options(vemra_frontend PRIVATE -Oz)
+set_property(SOURCE src/base/replay.cpp src/base/deflate.cpp src/base/sha256.cpp
+  src/base/log.cpp src/base/json_reader.cpp src/base/bitmap_pack.cpp
+  src/platform/door.cpp src/platform/files.cpp src/platform/resources.cpp
+  DIRECTORY src APPEND PROPERTY COMPILE_OPTIONS -Oz)
 
 # Link options of every WebAssembly program.
 set(VEMRA_WASM_OPTIONS -sALLOW_MEMORY_GROWTH=1 -sSTRICT=0)

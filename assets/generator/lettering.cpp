@@ -154,7 +154,11 @@ void strokeSegments(const std::vector<Node>& nodes, float defaultRadius, float o
         }
         const P ua{(a.x - c.x) / la, (a.y - c.y) / la}, ub{(b.x - c.x) / lb, (b.y - c.y) / lb};
         const float cosTurn = std::clamp(ua.x * ub.x + ua.y * ub.y, -1.0f, 1.0f);
-        const float half = std::acos(cosTurn) * 0.5f; // half the angle between the legs
+        // Half the angle between the legs. A right angle is pi/2 rounded to the nearest float
+        // on every platform: some C libraries give acos(0) one step lower, which would move
+        // every rounded corner of the titles by a hair in the browser's build.
+        const float turn = cosTurn == 0.0f ? 1.57079637f : std::acos(cosTurn);
+        const float half = turn * 0.5f;
         if (half <= 0.01f || half >= 1.56f) {
             line.push_back(c);
             continue;

@@ -8,24 +8,27 @@
 #include "platform/device.h"
 #include "program/world.h"
 
-#include <fstream>
+#include <cstdio>
 
 namespace session {
 
 namespace {
 
-/** Reads at most one byte more than a replay may have, so a larger file is told apart. */
+/** Reads at most one byte more than a replay may have, so a larger file is told apart. (C's
+ *  files, not a stream: the browser's module then carries no locale.) */
 bool readReplayFile(const std::string& path, std::vector<uint8_t>* bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return false;
     bytes->clear();
-    char buffer[65536];
-    while (in && bytes->size() <= replay::kMaxFileBytes) {
-        in.read(buffer, sizeof buffer);
-        bytes->insert(bytes->end(), buffer, buffer + in.gcount());
-    }
-    return !in.bad();
+    uint8_t buffer[65536];
+    size_t got = 0;
+    while (bytes->size() <= replay::kMaxFileBytes &&
+           (got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes->insert(bytes->end(), buffer, buffer + got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return !failed;
 }
 
 } // namespace
