@@ -1,9 +1,11 @@
 /** @file check_made_resources.cpp  vemra-check-resources ASSETDIR: looks every resource up as
  *  the browser build's program does (the packed bitmaps rebuilt, the sounds and models made
- *  with the generator) and fails unless each is byte for byte the file the build's generator
- *  wrote into ASSETDIR. The browser build runs it in Node after linking, so that a module
- *  whose generator or unpacking gives anything else is never published. Prints how long the
- *  first look-up (the rebuilding and making) took. */
+ *  with the generator, the late pictures painted as the page's worker paints them and handed
+ *  over) and fails unless each is byte for byte the file the build's generator wrote into
+ *  ASSETDIR. The browser build runs it in Node after linking, so that a module whose
+ *  generator or unpacking gives anything else is never published. Prints how long the first
+ *  look-up (the rebuilding and making) and the painting took. */
+#include "made_resources.h"
 #include "platform/resources.h"
 
 #include <algorithm>
@@ -41,9 +43,29 @@ int main(int argc, char** argv)
     const ResourceTable table = embeddedResources();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    size_t wrong = 0;
+    // The late pictures, group by group, as the worker paints them for the page.
+    const auto paintStart = std::chrono::steady_clock::now();
+    size_t painted = 0, refused = 0;
+    for (auto group = paintNextLatePictures(); !group.empty(); group = paintNextLatePictures())
+        for (const auto& [number, bytes] : group) {
+            ++painted;
+            if (offerLatePicture(number, bytes.data(), bytes.size()) != Offer::Taken) {
+                std::fprintf(stderr, "vemra-check-resources: bitmap %d as painted is refused\n",
+                             number);
+                ++refused;
+            }
+        }
+    const double paintMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paintStart)
+            .count();
+    size_t wrong = refused;
     for (size_t i = 0; i < table.count; ++i) {
         const ResourceEntry& e = table.entries[i];
+        if (e.data == nullptr && e.size > 0) {
+            std::fprintf(stderr, "vemra-check-resources: bitmap %d was never painted\n", e.id);
+            ++wrong;
+            continue;
+        }
         const std::string path = fileOf(argv[1], e);
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
@@ -62,7 +84,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("vemra-check-resources: all %zu resources are the build's files (first look-up "
-                "%.1f ms)\n",
-                table.count, ms);
+                "%.1f ms; %zu late pictures painted in %.1f ms)\n",
+                table.count, ms, painted, paintMs);
     return 0;
 }

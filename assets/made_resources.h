@@ -9,6 +9,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 struct MadeResource {
     /** The table's entry: its data points at `buffer` once the bytes are made and match,
@@ -27,3 +29,28 @@ struct MadeResource {
 size_t makeSmallPictureResources(MadeResource* list, size_t count);
 size_t makeSoundResources(MadeResource* list, size_t count);
 size_t makeModelResources(MadeResource* list, size_t count);
+
+/** Pictures painted after the program has started, as the browser build paints all but its
+ *  first one: a helper (the page's worker, running its own copy of the module) paints them
+ *  with paintNextLatePictures and hands each over with offerLatePicture; one still missing
+ *  when the program first looks it up is painted then, here, by findResource. Each is
+ *  checked against the SHA-256 of the build's file whoever painted it. Registering a list
+ *  replaces the one before (nullptr, 0: none). */
+void registerLatePictures(MadeResource* list, size_t count);
+
+/** What became of a late picture's bytes offered to the program. */
+enum class Offer {
+    Taken,   ///< they were the build's file and are the picture now
+    HadIt,   ///< the picture was there already (painted here first): they are not needed
+    Refused, ///< not the build's file, or no late picture of that number: nothing changed
+};
+/** Takes the bytes of late picture `id` painted elsewhere where they are the build's file.
+ *  Bytes that are not are refused and lose nothing: the picture is then painted here when
+ *  first looked up. */
+Offer offerLatePicture(int id, const uint8_t* data, size_t size);
+
+/** Paints the next group of the registered late pictures, in the order a player meets them
+ *  (the main menu first, the play screen's last); pictures painted from one painting come
+ *  together. Gives each picture's number and bytes, and nothing once every group is painted.
+ *  It keeps none of them: the helper that calls it sends them to the program. */
+std::vector<std::pair<int, std::vector<uint8_t>>> paintNextLatePictures();

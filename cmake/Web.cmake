@@ -64,10 +64,11 @@ add_executable(vemraball-web ${PROJECT_SOURCE_DIR}/src/app/main_web.cpp)
 target_link_libraries(vemraball-web PRIVATE vemra_core vemra_platform_web vemra_resources
   vemra_board_client)
 set_target_properties(vemraball-web PROPERTIES OUTPUT_NAME vemraball SUFFIX .js)
-# No main(): the page starts the program (vemra_start) once its files are loaded.
+# No main(): the page starts the program (vemra_start) once its files are loaded. The page's
+# worker (paint-worker.js) runs the same module to paint the late pictures (vemra_paint_next).
 target_link_options(vemraball-web PRIVATE ${VEMRA_WASM_OPTIONS} --no-entry
-  -sENVIRONMENT=web -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
-  "SHELL:-sEXPORTED_FUNCTIONS=_vemra_start,_vemra_probe,_vemra_watch_link,_vemra_watch_bytes,_vemra_replay_link,_malloc,_free,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count,_web_upload_count"
+  -sENVIRONMENT=web,worker -sFILESYSTEM=1 -sFORCE_FILESYSTEM=1
+  "SHELL:-sEXPORTED_FUNCTIONS=_vemra_paint_next,_vemra_painted_number,_vemra_painted_data,_vemra_painted_size,_vemra_take_picture,_vemra_start,_vemra_probe,_vemra_watch_link,_vemra_watch_bytes,_vemra_replay_link,_malloc,_free,_web_post,_web_bound_key,_web_page_hidden,_web_presented_frame,_web_present_count,_web_upload_count"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAPU16,FS")
 
 # The runtime script with short local names (about a tenth smaller, compressed), by the
@@ -89,6 +90,8 @@ set(_vemra_site_sources
   ${PROJECT_SOURCE_DIR}/web/site/page-input.js
   ${PROJECT_SOURCE_DIR}/web/site/page-cover.js
   ${PROJECT_SOURCE_DIR}/web/site/page-board.js
+  ${PROJECT_SOURCE_DIR}/web/site/page-painter.js
+  ${PROJECT_SOURCE_DIR}/web/site/paint-worker.js
   ${PROJECT_SOURCE_DIR}/web/site/manifest.webmanifest
   ${PROJECT_SOURCE_DIR}/web/site/sw.js.in)
 # Node (which runs Emscripten's tools anyway) writes the brotli and gzip copies.

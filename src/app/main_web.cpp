@@ -14,6 +14,7 @@
 #include "frontend/input.h"
 #include "frontend/screen_mode.h"
 #include "game/game.h"
+#include "platform/resources.h"
 #include "platform/web/web.h"
 #include "program/program.h"
 #include "program/world.h"
@@ -176,7 +177,8 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_replay_link(const char* name)
 }
 
 /** A line of JSON with what the page's tests look at: the screen mode, the game, the
- *  settings, the best score and the time of the last game that ended. */
+ *  settings, the best score and the time of the last game that ended, and how many of the
+ *  pictures painted after the start are still to come. */
 EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
 {
     static std::string text;
@@ -197,7 +199,9 @@ EMSCRIPTEN_KEEPALIVE const char* vemra_probe()
         json.value(best.name[i]);
     json.endArray().field("capturing", input.KeyCapture != 0);
     json.field("tick", program.clock.tick).field("lastGameTime", highScores.lastGameTime);
-    json.field("watching", cycle().watching()).key("scores").beginArray();
+    json.field("watching", cycle().watching());
+    json.field("picturesWaiting", static_cast<uint64_t>(resourcesWaiting()));
+    json.key("scores").beginArray();
     for (const HighScoreEntry& entry : highScores.table)
         json.value(entry.score);
     json.endArray().endObject();

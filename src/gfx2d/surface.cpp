@@ -3,6 +3,7 @@
 #include "gfx2d/surface.h"
 
 #include "platform/pixel565.h"
+#include "platform/resources.h"
 
 #include "gfx2d/bitmap.h"
 
@@ -86,6 +87,7 @@ LazySurface& LazySurface::operator=(Surface* surface)
 {
     surface_ = surface;
     bitmap_ = nullptr;
+    resource_ = 0;
     filled_ = false;
     return *this;
 }
@@ -98,18 +100,38 @@ void LazySurface::makeOnUse(const Canvas2D& canvas, const uint8_t* bitmap, size_
     size_ = size;
 }
 
+void LazySurface::makeOnUse(const Canvas2D& canvas, int id)
+{
+    release();
+    canvas_ = &canvas;
+    resource_ = id;
+}
+
+bool LazySurface::present() const
+{
+    return surface_ != nullptr || bitmap_ != nullptr ||
+           (resource_ != 0 && resourceListed(resource_, ResourceType::Bitmap));
+}
+
 void LazySurface::release()
 {
     freeSurface(surface_);
     surface_ = nullptr;
     bitmap_ = nullptr;
     size_ = 0;
+    resource_ = 0;
     canvas_ = nullptr;
     filled_ = false;
 }
 
 Surface* LazySurface::get() const
 {
+    if (resource_ != 0) {
+        const ResourceBytes resource = findResource(resource_, ResourceType::Bitmap);
+        resource_ = 0;
+        bitmap_ = resource.data;
+        size_ = resource.size;
+    }
     if (bitmap_ != nullptr) {
         surface_ = loadSurface(*canvas_, bitmap_, size_);
         bitmap_ = nullptr;
@@ -120,7 +142,7 @@ Surface* LazySurface::get() const
 
 void LazySurface::fill(uint32_t value)
 {
-    if (bitmap_ == nullptr) {
+    if (made()) {
         fillSurface(surface_, value);
         return;
     }
@@ -132,10 +154,8 @@ void LazySurface::fill(uint32_t value)
 void loadSurfaceSet(const Canvas2D& canvas, SurfaceSet& set)
 {
     freeSurfaceSet(set);
-    for (int i = 0; i < 23; ++i) {
-        const ResourceBytes resource = findResource(kSurfaceBitmaps[i], ResourceType::Bitmap);
-        (set.*kSurfaceMembers[i]).makeOnUse(canvas, resource.data, resource.size);
-    }
+    for (int i = 0; i < 23; ++i)
+        (set.*kSurfaceMembers[i]).makeOnUse(canvas, kSurfaceBitmaps[i]);
     set.shardWhite.fill(0xFFFF);
 }
 

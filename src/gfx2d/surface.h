@@ -80,6 +80,10 @@ class LazySurface {
     /** The Surface to be made from `bitmap` with `canvas`, first freeing what was held; no
      *  bitmap (null) holds no Surface. */
     void makeOnUse(const Canvas2D& canvas, const uint8_t* bitmap, size_t size);
+    /** The same for bitmap resource `id`, looked up only when the Surface is first used: a
+     *  picture that the program paints after its start (resources.h) is not asked for
+     *  before it is drawn. */
+    void makeOnUse(const Canvas2D& canvas, int id);
     /** Frees what is held, made or not; holds nothing after. */
     void release();
 
@@ -89,9 +93,9 @@ class LazySurface {
     operator Surface*() const { return get(); }
     Surface* operator->() const { return get(); }
     /** Whether a Surface is held or still to be made, without making it. */
-    bool present() const { return surface_ != nullptr || bitmap_ != nullptr; }
+    bool present() const;
     /** Whether nothing is left to make: the Surface has been made, or there is none. */
-    bool made() const { return bitmap_ == nullptr; }
+    bool made() const { return bitmap_ == nullptr && resource_ == 0; }
     friend bool operator==(const LazySurface& s, std::nullptr_t) { return !s.present(); }
 
     /** fillSurface with `value`: now if the Surface is made, else when it is. */
@@ -99,9 +103,11 @@ class LazySurface {
 
   private:
     mutable Surface* surface_ = nullptr;
-    // Until the Surface is made: its bitmap and canvas, and the fill it then takes.
+    // Until the Surface is made: its bitmap (or the number of its resource, 0 for none) and
+    // canvas, and the fill it then takes.
     mutable const uint8_t* bitmap_ = nullptr;
-    size_t size_ = 0;
+    mutable size_t size_ = 0;
+    mutable int resource_ = 0;
     const Canvas2D* canvas_ = nullptr;
     bool filled_ = false;
     uint32_t fillValue_ = 0;

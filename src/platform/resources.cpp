@@ -9,6 +9,7 @@
 namespace {
 bool overridden = false;
 ResourceTable current{nullptr, 0};
+LateResourceMaker lateMaker = nullptr;
 } // namespace
 
 void setResourceTable(ResourceTable table)
@@ -19,14 +20,37 @@ void setResourceTable(ResourceTable table)
 
 void useEmbeddedResources() { overridden = false; }
 
+void setLateResourceMaker(LateResourceMaker maker) { lateMaker = maker; }
+
 ResourceBytes findResource(int id, ResourceType type)
 {
     const ResourceTable table = overridden ? current : embeddedResources();
     for (size_t i = 0; i < table.count; ++i) {
         const ResourceEntry& e = table.entries[i];
-        if (e.id == id && e.type == type) return {e.data, e.size};
+        if (e.id != id || e.type != type) continue;
+        if (e.data == nullptr && e.size > 0 && lateMaker != nullptr) lateMaker(id, type);
+        return {e.data, e.size};
     }
     return {};
+}
+
+bool resourceListed(int id, ResourceType type)
+{
+    const ResourceTable table = overridden ? current : embeddedResources();
+    for (size_t i = 0; i < table.count; ++i) {
+        const ResourceEntry& e = table.entries[i];
+        if (e.id == id && e.type == type) return e.data != nullptr || e.size > 0;
+    }
+    return false;
+}
+
+size_t resourcesWaiting()
+{
+    const ResourceTable table = overridden ? current : embeddedResources();
+    size_t waiting = 0;
+    for (size_t i = 0; i < table.count; ++i)
+        if (table.entries[i].data == nullptr && table.entries[i].size > 0) ++waiting;
+    return waiting;
 }
 
 size_t unpackResources(PackedResource* list, size_t count)

@@ -33,6 +33,20 @@ struct PackedResource {
  *  Returns how many were rebuilt. */
 size_t unpackResources(PackedResource* list, size_t count);
 
+/** Whether the table has resource `id` of `type`, with its bytes or to be made
+ *  (findResource may still find nothing where making it fails); makes nothing. */
+bool resourceListed(int id, ResourceType type);
+
+/** How many resources of the table are still to be made (late: no bytes yet). */
+size_t resourcesWaiting();
+
+/** Makes a resource that its table lists before its bytes are there (data null, size the
+ *  bytes it will have): fills the entry in, or leaves it {nullptr, 0} where it cannot. The
+ *  browser build paints most of its pictures so, after the program has started. */
+using LateResourceMaker = void (*)(int id, ResourceType type);
+/** findResource calls `maker` for such an entry before it answers (nullptr: no maker). */
+void setLateResourceMaker(LateResourceMaker maker);
+
 /** The table generated at build time from the files of assets/ (defined by the
  *  generated source of the vemra_resources library). */
 ResourceTable embeddedResources();

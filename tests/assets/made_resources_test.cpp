@@ -1,17 +1,19 @@
-/** @file made_resources_test.cpp  Resources made at start-up with the generator, as the
- *  browser build makes its sounds and models: kept where they are the build's files (same
- *  size and SHA-256, here the files this build embeds), left out with nothing else lost where
- *  they are not. */
+/** @file made_resources_test.cpp  Resources made with the generator, as the browser build
+ *  makes its sounds and models at start-up and paints its late pictures after it: kept where
+ *  they are the build's files (same size and SHA-256, here the files this build embeds), left
+ *  out or refused with nothing else lost where they are not. */
 #include "made_resources.h"
 
 #include "base/sha256.h"
 #include "platform/platform.h"
 #include "platform/resources.h"
+#include "resource_ids.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -118,4 +120,133 @@ TEST(MadeResources, ATableWithAResourceLeftOutFindsTheRestOnly)
     EXPECT_EQ(found.data, slots[1].buffer.data());
     EXPECT_EQ(found.size, slots[1].embedded.size);
     useEmbeddedResources();
+}
+
+namespace {
+
+/** A table of late pictures (no bytes until painted), registered, with the slots that
+ *  hold them; unregistered and the embedded table back at the end. */
+struct LateTable {
+    std::vector<Slot> slots;
+    std::vector<MadeResource> list;
+    std::vector<ResourceEntry> entries;
+
+    explicit LateTable(const std::vector<int>& ids)
+    {
+        slots.reserve(ids.size());
+        for (int id : ids)
+            slots.emplace_back(ResourceType::Bitmap, id);
+        for (Slot& s : slots)
+            list.push_back(s.made());
+        for (Slot& s : slots)
+            entries.push_back(s.entry);
+        // The table's entries are the ones the list fills in.
+        for (size_t i = 0; i < slots.size(); ++i)
+            list[i].entry = &entries[i];
+        setResourceTable({entries.data(), entries.size()});
+        registerLatePictures(list.data(), list.size());
+    }
+    ~LateTable()
+    {
+        registerLatePictures(nullptr, 0);
+        useEmbeddedResources();
+    }
+    const ResourceEntry& entry(int id) const
+    {
+        for (const ResourceEntry& e : entries)
+            if (e.id == id) return e;
+        throw std::out_of_range("no such entry");
+    }
+    bool painted(int id) const
+    {
+        const ResourceEntry& e = entry(id);
+        for (const Slot& s : slots)
+            if (s.entry.id == id)
+                return e.data != nullptr && e.size == s.embedded.size &&
+                       std::memcmp(e.data, s.embedded.data, e.size) == 0;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(LatePictures, AFirstLookUpPaintsThePictureAndItsGroupAndNothingElse)
+{
+    // The main menu is painted with its letters; the arena with the lightning over it.
+    LateTable table(
+        {BitmapMainMenuBg, BitmapFont, BitmapArena, BitmapLightningFrames, BitmapGridBg});
+    EXPECT_EQ(resourcesWaiting(), 5u);
+    EXPECT_TRUE(resourceListed(BitmapArena, ResourceType::Bitmap)); // asking paints nothing
+    EXPECT_EQ(resourcesWaiting(), 5u);
+
+    const ResourceBytes menu = findResource(BitmapMainMenuBg, ResourceType::Bitmap);
+    EXPECT_NE(menu.data, nullptr);
+    EXPECT_TRUE(table.painted(BitmapMainMenuBg));
+    EXPECT_TRUE(table.painted(BitmapFont));
+    EXPECT_EQ(resourcesWaiting(), 3u);
+
+    const ResourceBytes lightning = findResource(BitmapLightningFrames, ResourceType::Bitmap);
+    EXPECT_NE(lightning.data, nullptr);
+    EXPECT_TRUE(table.painted(BitmapArena));
+    EXPECT_TRUE(table.painted(BitmapLightningFrames));
+    EXPECT_FALSE(table.painted(BitmapGridBg));
+    EXPECT_EQ(resourcesWaiting(), 1u);
+}
+
+TEST(LatePictures, TheHelpersGroupsComeInThePlayersOrderAndEachIsTakenOnce)
+{
+    LateTable table({BitmapArena, BitmapBallFrames, BitmapBallMask, BitmapGridBg, BitmapMainMenuBg,
+                     BitmapLightningFrames, BitmapFont});
+    std::vector<std::vector<int>> groups;
+    std::vector<std::pair<int, std::vector<uint8_t>>> all;
+    for (auto group = paintNextLatePictures(); !group.empty(); group = paintNextLatePictures()) {
+        groups.emplace_back();
+        for (auto& picture : group) {
+            groups.back().push_back(picture.first);
+            all.push_back(std::move(picture));
+        }
+    }
+    // Each group in bitmap-number order.
+    const std::vector<std::vector<int>> expected = {
+        {BitmapMainMenuBg, BitmapFont},
+        {BitmapGridBg},
+        {BitmapArena, BitmapLightningFrames},
+        {BitmapBallMask, BitmapBallFrames},
+    };
+    EXPECT_EQ(groups, expected);
+    // Painting for a helper keeps nothing here.
+    EXPECT_EQ(resourcesWaiting(), 7u);
+    for (const auto& [id, bytes] : all) {
+        EXPECT_EQ(offerLatePicture(id, bytes.data(), bytes.size()), Offer::Taken) << id;
+        EXPECT_TRUE(table.painted(id)) << id;
+        EXPECT_EQ(offerLatePicture(id, bytes.data(), bytes.size()), Offer::HadIt) << id;
+    }
+    EXPECT_EQ(resourcesWaiting(), 0u);
+}
+
+TEST(LatePictures, BytesThatAreNotTheBuildsAreRefusedAndThePictureIsStillPaintedHere)
+{
+    LateTable table({BitmapGridBg, BitmapOrbBody});
+    const ResourceBytes embedded = table.slots[0].embedded;
+    std::vector<uint8_t> bytes(embedded.data, embedded.data + embedded.size);
+    std::vector<uint8_t> spoiled = bytes;
+    spoiled[spoiled.size() / 2] ^= 1;
+    const struct {
+        const char* what;
+        int id;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"one bit changed", BitmapGridBg, spoiled},
+        {"one byte short", BitmapGridBg, {bytes.begin(), bytes.end() - 1}},
+        {"nothing", BitmapGridBg, {}},
+        {"another picture's bytes", BitmapOrbBody, bytes},
+        {"a number that is not late here", BitmapArena, bytes},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(offerLatePicture(c.id, c.bytes.data(), c.bytes.size()), Offer::Refused) << c.what;
+        EXPECT_EQ(resourcesWaiting(), 2u) << c.what << ": nothing is lost";
+    }
+    EXPECT_NE(findResource(BitmapGridBg, ResourceType::Bitmap).data, nullptr);
+    EXPECT_TRUE(table.painted(BitmapGridBg));
+    EXPECT_EQ(offerLatePicture(BitmapGridBg, bytes.data(), bytes.size()), Offer::HadIt);
 }

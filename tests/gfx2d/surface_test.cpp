@@ -4,6 +4,7 @@
 
 #include "gfx2d_fixtures.h"
 #include "platform/resources.h"
+#include "resource_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -313,6 +315,59 @@ TEST(GameBitmaps, EachSurfaceIsMadeOnItsFirstUseAsLoadSurfaceMakesIt)
     freeSurfaceSet(set);
     for (int i = 0; i < 23; ++i)
         EXPECT_EQ(set.*kMembers[i], nullptr);
+}
+
+// A picture made after the program's start (a late resource) is asked for only when its
+// Surface is first used: loading the set and asking whether a Surface is there make nothing.
+std::vector<ResourceEntry>* lateEntries = nullptr;
+std::map<int, const uint8_t*> lateBytes; // each late picture's bytes when it is made
+std::vector<int> lateMade;
+
+void makeLate(int id, ResourceType type)
+{
+    lateMade.push_back(id);
+    for (ResourceEntry& e : *lateEntries)
+        if (e.id == id && e.type == type) e.data = lateBytes.at(id);
+}
+
+TEST(GameBitmaps, ALatePictureIsAskedForOnlyWhenItsSurfaceIsFirstUsed)
+{
+    useEmbeddedResources();
+    if (findResource(101, ResourceType::Bitmap).data == nullptr)
+        GTEST_SKIP() << "this build embeds no bitmaps";
+    std::vector<ResourceEntry> entries;
+    for (int id : kSurfaceBitmaps) {
+        const ResourceBytes bytes = findResource(id, ResourceType::Bitmap);
+        if (entries.empty() || entries.back().id != id)
+            entries.push_back({id, ResourceType::Bitmap, nullptr, bytes.size});
+        lateBytes[id] = bytes.data;
+    }
+    lateEntries = &entries;
+    lateMade.clear();
+    setResourceTable({entries.data(), entries.size()});
+    setLateResourceMaker(makeLate);
+    Canvas2D canvas;
+    SurfaceSet set;
+    loadSurfaceSet(canvas, set);
+    for (int i = 0; i < 23; ++i)
+        EXPECT_NE(set.*kMembers[i], nullptr) << i;
+    EXPECT_TRUE(lateMade.empty());
+
+    const Surface* const grid = set.gridBg;
+    EXPECT_EQ(lateMade, std::vector<int>{BitmapGridBg});
+    const ResourceBytes bitmap = findResource(BitmapGridBg, ResourceType::Bitmap);
+    EXPECT_EQ(bitmap.data, lateBytes.at(BitmapGridBg));
+    Surface* const direct = loadSurface(canvas, bitmap.data, bitmap.size);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(std::memcmp(grid->pixels, direct->pixels, size_t(direct->width) * direct->height * 2),
+              0);
+    freeSurface(direct);
+    EXPECT_EQ(lateMade, std::vector<int>{BitmapGridBg}) << "made once";
+
+    setLateResourceMaker(nullptr);
+    freeSurfaceSet(set);
+    useEmbeddedResources();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
  * @file page_lifecycle.test.js  The page's life: hiding it during a game, or Escape, suspends
  * the game to its file (in storage before the page could be killed) and ends the program;
  * the cover starts it again and the game resumes paused. The service worker starts the game
- * with the network cut. Two tabs never run the game at once, and the second one starts with
+ * with the network cut (its painter's worker too). Two tabs never run the game at once, and the second one starts with
  * the files the first one left; a frozen page never keeps the game from another one.
  */
 'use strict';
@@ -105,6 +105,9 @@ test('with the network cut, a reload still starts the game (service worker)', as
     assert.equal(again.mode === h.Mode.Intro || again.mode === h.Mode.MainMenu, true);
     assert.equal(own.requests.length, before, 'no request reached a server');
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+    // The painter's worker starts from the kept copies too.
+    await page.waitForFunction(() => vemraPage.painter.done, { timeout: h.LIMIT });
+    assert.equal(await page.evaluate(() => vemraPage.painter.taken), 20);
   } finally {
     await context.close();
     await own.close();

@@ -19,6 +19,7 @@ import { ACTIONS, PAD_KEYS, onPlayState, programEnded, setUpInput, watchPads } f
 import { coverShown, hideCover, offerLastReplay, replayReady, setUpCover, showCover,
          watchPending } from './page-cover.js';
 import * as board from './page-board.js';
+import { painter, painterModuleReady, startPainter } from './page-painter.js';
 
 const LOCK_NAME = 'vemraball-game';
 const ELSEWHERE = 'Vemra Ball is running in another tab or window. ' +
@@ -209,7 +210,10 @@ function instantiateWasm(imports, receive) {
       slow.disconnect();
       return count().then((b) => WebAssembly.instantiate(b, imports));
     });
-  }).then((result) => receive(result.instance, result.module), (error) => {
+  }).then((result) => {
+    startPainter(result.module);
+    receive(result.instance, result.module);
+  }, (error) => {
     console.warn(`the game's module could not be loaded: ${error}`);
     endLoading();
     showNotice('Vemra Ball could not be loaded.');
@@ -246,6 +250,7 @@ window.Module = {
   boardStorage: boardStorage,
   onRuntimeInitialized: () => {
     page.ready = true;
+    painterModuleReady();
     if (typeof PerformanceObserver !== 'function') endLoading(); // no marks to see
     board.moduleReady();
     start();
@@ -295,5 +300,5 @@ if ('serviceWorker' in navigator) {
 // time text and names, and the sending of the games kept to send.
 window.vemraPage = {
   fit, layout, ACTIONS, PAD_KEYS, timeText: board.timeText, isBoardName: board.isBoardName,
-  sendPending: board.sendPending, showWatching,
+  sendPending: board.sendPending, showWatching, painter,
 };
