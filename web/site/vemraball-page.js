@@ -8,7 +8,8 @@
  *                    it (the controls, the loading bar, the watching line), the notice;
  *   page-input.js    the on-screen buttons, the right mouse button, game controllers;
  *   page-cover.js    the cover after the program has ended, and the replays;
- *   page-board.js    the online board's lists and controls, beside the module's client.
+ *   page-board.js    the online board's lists and controls, beside the module's client;
+ *   page-painter.js  the worker that paints the game's pictures after the start.
  * The game's sound is the module's own (library_vemra.js, Web Audio).
  */
 
