@@ -154,11 +154,14 @@ test('a run\'s page shows its facts and leads to watching it; the game\'s servic
   }
 });
 
-test('the game\'s page served by the server links its board beside the game', async () => {
+test('the game\'s page served by the server links its board beside the game; its painter ' +
+  'runs from the server too', async () => {
   const context = await browser.createBrowserContext();
   const { page, errors } = await h.open(context, server.url, h.DESKTOP);
   try {
     await h.until(page, 'p.running');
+    await page.waitForFunction(() => vemraPage.painter.done, { timeout: h.LIMIT });
+    assert.equal(await page.evaluate(() => vemraPage.painter.taken), 20);
     // (The controls are laid out a moment after the page's start.)
     await page.waitForFunction(() => !document.getElementById('help').hidden &&
                                      !document.getElementById('help-board').hidden,
