@@ -89,6 +89,10 @@ start_xvfb() {
     done
     DISPLAY=:$(tr -d '\n' <"$work/display")
     export DISPLAY
+    # The number comes once the server listens; a client that connects at once was still
+    # turned away now and then (a window manager started right after ended with "Failed to
+    # open the display"), so the server is asked until it answers.
+    wait_until 30 "the X server on $DISPLAY answers no client" xdotool getdisplaygeometry
 }
 
 # start_wm: a window manager (openbox: Alt+Tab, Alt+F4, title bars with a close button),
@@ -98,13 +102,25 @@ start_wm() {
         echo "SKIPPED: openbox is not installed (apt-get install openbox)"
         exit 77
     fi
-    openbox --sm-disable >"$work/wm.log" 2>&1 &
-    wm_pid=$!
+    wm_starts=0
+    run_wm
     # Openbox owns the screen's window-manager selection once it runs.
     wait_until 30 "openbox did not start" wm_running
 }
+run_wm() {
+    wm_starts=$((wm_starts + 1))
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+}
 wm_running() {
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$work/wm.log")"
+    if ! kill -0 "$wm_pid" 2>/dev/null; then
+        # One that could not reach the display is started again, twice at most.
+        if [ "$wm_starts" -lt 3 ] && grep -q "Failed to open the display" "$work/wm.log"; then
+            run_wm
+            return 1
+        fi
+        fail "openbox ended: $(cat "$work/wm.log")"
+    fi
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
