@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     size_t wrong = refused;
     for (size_t i = 0; i < table.count; ++i) {
         const ResourceEntry& e = table.entries[i];
-        if (e.data == nullptr && e.size > 0) {
+        if (stillToMake(e)) {
             std::fprintf(stderr, "vemra-check-resources: bitmap %d was never painted\n", e.id);
             ++wrong;
             continue;

@@ -108,10 +108,7 @@ MadeResource* lateOf(int id)
     return nullptr;
 }
 
-bool waiting(const MadeResource& made)
-{
-    return made.entry->data == nullptr && made.entry->size > 0;
-}
+bool waiting(const MadeResource& made) { return stillToMake(*made.entry); }
 
 /** The registered late pictures in groups, in the painting order; one that the order does
  *  not name is a group of its own, last. */

@@ -10,6 +10,9 @@ namespace {
 bool overridden = false;
 ResourceTable current{nullptr, 0};
 LateResourceMaker lateMaker = nullptr;
+
+/** The table that look-ups search: a test's, or the embedded one. */
+ResourceTable searched() { return overridden ? current : embeddedResources(); }
 } // namespace
 
 void setResourceTable(ResourceTable table)
@@ -24,11 +27,11 @@ void setLateResourceMaker(LateResourceMaker maker) { lateMaker = maker; }
 
 ResourceBytes findResource(int id, ResourceType type)
 {
-    const ResourceTable table = overridden ? current : embeddedResources();
+    const ResourceTable table = searched();
     for (size_t i = 0; i < table.count; ++i) {
         const ResourceEntry& e = table.entries[i];
         if (e.id != id || e.type != type) continue;
-        if (e.data == nullptr && e.size > 0 && lateMaker != nullptr) lateMaker(id, type);
+        if (stillToMake(e) && lateMaker != nullptr) lateMaker(id, type);
         return {e.data, e.size};
     }
     return {};
@@ -36,7 +39,7 @@ ResourceBytes findResource(int id, ResourceType type)
 
 bool resourceListed(int id, ResourceType type)
 {
-    const ResourceTable table = overridden ? current : embeddedResources();
+    const ResourceTable table = searched();
     for (size_t i = 0; i < table.count; ++i) {
         const ResourceEntry& e = table.entries[i];
         if (e.id == id && e.type == type) return e.data != nullptr || e.size > 0;
@@ -46,10 +49,10 @@ bool resourceListed(int id, ResourceType type)
 
 size_t resourcesWaiting()
 {
-    const ResourceTable table = overridden ? current : embeddedResources();
+    const ResourceTable table = searched();
     size_t waiting = 0;
     for (size_t i = 0; i < table.count; ++i)
-        if (table.entries[i].data == nullptr && table.entries[i].size > 0) ++waiting;
+        if (stillToMake(table.entries[i])) ++waiting;
     return waiting;
 }
 

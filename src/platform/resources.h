@@ -13,6 +13,9 @@ struct ResourceEntry {
     size_t size;
 };
 
+/** Whether the entry is listed before its bytes are there: a resource made late. */
+inline bool stillToMake(const ResourceEntry& e) { return e.data == nullptr && e.size > 0; }
+
 struct ResourceTable {
     const ResourceEntry* entries;
     size_t count;
