@@ -246,20 +246,6 @@ EMSCRIPTEN_KEEPALIVE int vemra_take_picture(int number, const uint8_t* data, int
 } // extern "C"
 #endif
 
-size_t makeSmallPictureResources(MadeResource* list, size_t count)
-{
-    std::vector<int> numbers;
-    for (size_t i = 0; i < count; ++i)
-        numbers.push_back(list[i].entry->id);
-    const std::vector<assetgen::Picture> pictures = assetgen::makeSmallPictures(numbers);
-    return makeEach(list, count, ResourceType::Bitmap,
-                    [&](int id) -> std::optional<assetgen::Bytes> {
-                        for (const auto& p : pictures)
-                            if (p.number == id) return assetgen::encodeBitmap(p.bitmap);
-                        return std::nullopt;
-                    });
-}
-
 size_t makeSoundResources(MadeResource* list, size_t count)
 {
     const std::vector<assetgen::Sound> sounds = assetgen::makeSounds();

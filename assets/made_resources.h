@@ -1,7 +1,7 @@
-/** @file made_resources.h  Resources that a build makes when the program starts, with the
- *  asset generator, instead of carrying their bytes (the browser build: painting the small
- *  pictures and synthesising the sounds takes less time than sending them). Each is
- *  checked against the SHA-256 of the bytes the build's own generator wrote. */
+/** @file made_resources.h  Resources that a build makes with the asset generator instead of
+ *  carrying their bytes (the browser build: synthesising the sounds and models when the
+ *  program starts, and painting the pictures after it, takes less time than sending them).
+ *  Each is checked against the SHA-256 of the bytes the build's own generator wrote. */
 #pragma once
 
 #include "platform/resources.h"
@@ -26,7 +26,6 @@ struct MadeResource {
  *  left out of its table (findResource then finds nothing) with a message on stderr.
  *  Returns how many were kept. One function per kind, so that a program links the
  *  generator's code of the kinds it makes only. */
-size_t makeSmallPictureResources(MadeResource* list, size_t count);
 size_t makeSoundResources(MadeResource* list, size_t count);
 size_t makeModelResources(MadeResource* list, size_t count);
 

@@ -50,7 +50,7 @@ using Maker = std::function<size_t(MadeResource*, size_t)>;
 
 } // namespace
 
-TEST(MadeResources, EverySoundAndModelAndASmallPictureIsMadeAsTheBuildWroteIt)
+TEST(MadeResources, EverySoundAndModelIsMadeAsTheBuildWroteIt)
 {
     const struct {
         ResourceType type;
@@ -59,7 +59,6 @@ TEST(MadeResources, EverySoundAndModelAndASmallPictureIsMadeAsTheBuildWroteIt)
     } cases[] = {
         {ResourceType::Wave, {109, 125, 134, 139, 140, 141, 142, 143, 145}, makeSoundResources},
         {ResourceType::Idm, {121, 102, 111}, makeModelResources},
-        {ResourceType::Bitmap, {137, 103, 105, 104}, makeSmallPictureResources},
     };
     for (const auto& c : cases) {
         std::vector<Slot> slots;

@@ -12,8 +12,9 @@
  *  are dithered by error diffusion, a noise that no coder cheap enough to unpack at
  *  start-up packs much further.
  *
- *  --make LIST names resources (FOLDER/NNN, or FOLDER/ * for all of a folder, separated by
- *  commas) that the program makes at start-up with the generator instead (made_resources.h):
+ *  --make LIST names sounds and models (wave/NNN, idm/NNN, or FOLDER/ * for all of a folder,
+ *  separated by commas) that the program makes at start-up with the generator instead
+ *  (made_resources.h); pictures are made late (--late):
  *  for each the source holds its size and the SHA-256 of its file, and room for the bytes.
  *  The browser build makes its sounds and models so (assets/CMakeLists.txt).
  *
@@ -32,8 +33,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,13 +92,15 @@ bool wellFormed(const std::string& list)
     return true;
 }
 
-/** Whether LIST is well formed and names bitmaps only. */
-bool onlyBitmaps(const std::string& list)
+/** Whether LIST is well formed and names only resources of the folders given. */
+bool namesOnly(const std::string& list, std::initializer_list<std::string_view> folders)
 {
     if (!wellFormed(list)) return false;
     size_t at = 0;
     while (at <= list.size()) {
-        if (list.compare(at, 4, "bmp/") != 0) return false;
+        const size_t slash = list.find('/', at);
+        const std::string_view folder = std::string_view(list).substr(at, slash - at);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) return false;
         at = std::min(list.find(',', at), list.size()) + 1;
     }
     return true;
@@ -121,16 +126,16 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--pack-bitmaps")
             packBitmaps = true;
-        else if (option == "--make" && i + 1 < argc && wellFormed(argv[i + 1]))
+        else if (option == "--make" && i + 1 < argc && namesOnly(argv[i + 1], {"wave", "idm"}))
             makeList = argv[++i];
-        else if (option == "--late" && i + 1 < argc && onlyBitmaps(argv[i + 1]))
+        else if (option == "--late" && i + 1 < argc && namesOnly(argv[i + 1], {"bmp"}))
             lateList = argv[++i];
         else
             usage = true;
     }
     if (usage) {
         std::fprintf(stderr, "usage: vemra-embed OUTPUT.cpp ASSETDIR [--pack-bitmaps] "
-                             "[--make FOLDER/NNN,...] [--late bmp/NNN,...]\n");
+                             "[--make wave/NNN,idm/NNN,...] [--late bmp/NNN,...]\n");
         return 2;
     }
     const fs::path assets = argv[2];
@@ -236,8 +241,7 @@ int main(int argc, char** argv)
         const char* type;
         const char* list;
         const char* maker;
-    } makers[] = {{"ResourceType::Bitmap", "kMadeBitmaps", "makeSmallPictureResources"},
-                  {"ResourceType::Wave", "kMadeWaves", "makeSoundResources"},
+    } makers[] = {{"ResourceType::Wave", "kMadeWaves", "makeSoundResources"},
                   {"ResourceType::Idm", "kMadeModels", "makeModelResources"}};
     std::string calls;
     if (packedCount > 0) {
